@@ -1,0 +1,52 @@
+// Output functions, the debug log and the run's flags.
+#include "util.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kemlu {
+
+Util_state util_state;
+
+void write_console(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), util_state.console);
+  std::fflush(util_state.console);
+}
+
+void write_log(std::string_view text) {
+  if (!util_state.log_channel) return;
+  std::fwrite(text.data(), 1, text.size(), util_state.log_channel);
+  std::fflush(util_state.log_channel);
+}
+
+void init_log(std::string_view version, const std::string& path) {
+  int flags = O_WRONLY | O_CREAT | (util_state.log_append_flag ? O_APPEND : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0666);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, util_state.log_append_flag ? "a" : "w") : nullptr;
+  if (!f) {
+    std::string why = Sys_error(path + ": " + std::strerror(errno)).text();
+    if (fd >= 0) ::close(fd);
+    write_console(sprintf("WARNING: unable to open log file [%s]: %s", path, why));
+    return;
+  }
+  util_state.log_channel = f;
+  util_state.log_file_name = path;
+  log_only("Kemlu v %s Log\n\n", version);
+  for (const auto& w : util_state.argv) log_only(" %s", w);
+  log_only("\n");
+}
+
+void close_log() {
+  if (util_state.log_channel) std::fclose(util_state.log_channel);
+  util_state.log_channel = nullptr;
+}
+
+void set_errors(std::string_view file, int line) {
+  if (util_state.debug_internal_flag) log_and_print("Warning at %s.%d\n", file, line);
+  util_state.errors_flag = true;
+}
+
+}  // namespace kemlu

@@ -1,0 +1,87 @@
+#include "test_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "util.h"
+
+namespace kemlu::testing {
+
+Output_capture::Output_capture(bool with_log)
+    : old_console_(util_state.console), old_log_(util_state.log_channel) {
+  out_ = open_memstream(&out_buf_, &out_len_);
+  util_state.console = out_;
+  if (with_log) {
+    log_ = open_memstream(&log_buf_, &log_len_);
+    util_state.log_channel = log_;
+  } else {
+    util_state.log_channel = nullptr;
+  }
+}
+
+Output_capture::~Output_capture() {
+  util_state.console = old_console_;
+  util_state.log_channel = old_log_;
+  std::fclose(out_);
+  std::free(out_buf_);
+  if (log_) {
+    std::fclose(log_);
+    std::free(log_buf_);
+  }
+}
+
+std::string Output_capture::console() {
+  std::fflush(out_);
+  return std::string(out_buf_, out_len_);
+}
+
+std::string Output_capture::log() {
+  if (!log_) return "";
+  std::fflush(log_);
+  return std::string(log_buf_, log_len_);
+}
+
+Temp_dir::Temp_dir() {
+  std::random_device rd;
+  for (int i = 0; i < 100; ++i) {
+    auto p = std::filesystem::temp_directory_path() / ("kemlu-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+Temp_dir::~Temp_dir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string Temp_dir::write(const std::string& rel, const std::string& bytes) const {
+  auto p = path_ / rel;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return p.string();
+}
+
+std::string Temp_dir::read(const std::string& rel) const {
+  std::ifstream f(path_ / rel, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void reset_util_flags() {
+  util_state.silent_flag = false;
+  util_state.modder_flag = false;
+  util_state.debug_internal_flag = false;
+  util_state.errors_flag = false;
+  util_state.return_value = 0;
+}
+
+}  // namespace kemlu::testing
