@@ -29,6 +29,8 @@
 //      the new start in reverse mode), exactly;
 //   2. failing that, at the nearest position above or below, one line
 //      further at a time; at equal distance the position above wins.
+// A hunk that expects no lines (an insertion without context) goes right
+// after the line its header names, or at the end of a shorter text.
 // Hunks apply in the order of the patch and never overlap: a hunk is only
 // looked for at or after the end of the text that the previous applied
 // hunk replaced. A hunk found nowhere is rejected: it is copied, as

@@ -354,6 +354,31 @@ TEST(Patch, MalformedPatchesFailNamingTheStep) {
   }
 }
 
+TEST(Patch, TruncatedAndCorruptedPatchesFailCleanly) {
+  std::mt19937 rng(99);
+  const auto a = random_lines(rng, 40, 5);
+  const std::string sa = text_of(a);
+  const std::string sb = text_of(random_edit(rng, a, 5, 6));
+  const std::string d = xdiff_diff(sa, sb, 2);
+  ASSERT_FALSE(d.empty());
+  auto survives = [&](const std::string& p) {
+    for (bool reverse : {false, true}) {
+      try {
+        reverse ? xdiff_revpatch(sb, p) : xdiff_patch(sa, p);
+      } catch (const Failure&) {
+        // a clear failure is fine; anything else escapes the test
+      }
+    }
+  };
+  for (size_t cut = 0; cut <= d.size(); ++cut) survives(d.substr(0, cut));
+  const char bytes[] = {'@', '-', '+', ' ', '\\', '\n', ',', '9', 'x', '\0'};
+  for (int k = 0; k < 2000; ++k) {
+    std::string p = d;
+    for (int e = 0; e < 3; ++e) p[rng() % p.size()] = bytes[rng() % sizeof bytes];
+    survives(p);
+  }
+}
+
 TEST(Patch, UnknownModeIsRefused) {
   mmfile base, patch;
   xdl_init_mmfile(base, block_size, XDL_MMF_ATOMIC);
