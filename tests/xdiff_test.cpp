@@ -322,6 +322,8 @@ TEST(Patch, ReadsTheUsualVariantsOfTheFormat) {
        "a\nc\n"},
       {"empty patch", "a\n", "", "a\n"},
       {"into an empty text", "", "@@ -0,0 +1,2 @@\n+a\n+b\n", "a\nb\n"},
+      {"insertion past the end goes at the end", "a\nb\n", "@@ -9,0 +10,1 @@\n+z\n", "a\nb\nz\n"},
+      {"insertion after a named line", "a\nb\n", "@@ -1,0 +2,1 @@\n+z\n", "a\nz\nb\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
