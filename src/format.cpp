@@ -7,13 +7,13 @@ namespace kemlu {
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, plus = false, space = false, alt = false;
   int width = -1;
   int precision = -1;
 };
 
-void pad_text(std::string& out, std::string_view s, const Spec& sp) {
+void pad_text(std::string& out, std::string_view s, const Conversion& sp) {
   // Width and precision both act as a minimum width for texts.
   int w = std::max(sp.width, sp.precision);
   size_t fill = (w > 0 && static_cast<size_t>(w) > s.size()) ? static_cast<size_t>(w) - s.size() : 0;
@@ -23,7 +23,7 @@ void pad_text(std::string& out, std::string_view s, const Spec& sp) {
 }
 
 // Numbers go through the C library with a rebuilt conversion.
-void c_number(std::string& out, const Spec& sp, const char* length, char conv, const Fmt_arg* a) {
+void c_number(std::string& out, const Conversion& sp, const char* length, char conv, const Fmt_arg* a) {
   std::string f = "%";
   if (sp.left) f += '-';
   if (sp.zero) f += '0';
@@ -78,7 +78,7 @@ std::string format_args(std::string_view fmt, std::span<const Fmt_arg> args) {
     }
     if (fmt[i] == '%') { out += '%'; ++i; continue; }
     if (fmt[i] == '!') { ++i; continue; }
-    Spec sp;
+    Conversion sp;
     for (; i < fmt.size(); ++i) {
       char f = fmt[i];
       if (f == '-') sp.left = true;
@@ -132,7 +132,7 @@ std::string format_args(std::string_view fmt, std::span<const Fmt_arg> args) {
         const Fmt_arg* a = take();
         char ch = !a ? '\0' : a->kind == Fmt_arg::TEXT ? (a->s.empty() ? '\0' : a->s[0])
                   : static_cast<char>(a->kind == Fmt_arg::UINT ? a->u : a->i);
-        Spec t = sp;
+        Conversion t = sp;
         t.precision = -1;
         pad_text(out, std::string_view(&ch, 1), t);
         break;
