@@ -1,11 +1,7 @@
 // Output functions, the debug log and the run's flags.
 #include "util.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/case_ins.h"
 
 namespace kemlu {
 
@@ -23,13 +19,12 @@ void write_log(std::string_view text) {
 }
 
 void init_log(std::string_view version, const std::string& path) {
-  int flags = O_WRONLY | O_CREAT | (util_state.log_append_flag ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0666);
-  std::FILE* f = fd >= 0 ? ::fdopen(fd, util_state.log_append_flag ? "a" : "w") : nullptr;
-  if (!f) {
-    std::string why = Sys_error(path + ": " + std::strerror(errno)).text();
-    if (fd >= 0) ::close(fd);
-    write_console(sprintf("WARNING: unable to open log file [%s]: %s", path, why));
+  std::FILE* f = nullptr;
+  try {
+    f = platform::open_channel(path, util_state.log_append_flag ? platform::Channel::APPEND : platform::Channel::WRITE,
+                               platform::Translation::TEXT);
+  } catch (const Error& e) {
+    write_console(sprintf("WARNING: unable to open log file [%s]: %s", path, exn_text(e)));
     return;
   }
   util_state.log_channel = f;

@@ -1,14 +1,20 @@
 // The program's voice and its run-wide flags: the six printf-style output
 // functions through which every message passes, the debug log they copy
 // into, the warning flag and error status of the run, and
-// value_of_option. Files, bytes and text utilities of the same unit are
-// declared further down as they are added.
+// value_of_option. Further down, the files, bytes and text utilities of
+// the same unit: reading files whole (with the in-memory file table
+// looked at first), size and directory tests, folder creation, large
+// copies, the little-endian byte codec and small text helpers. Every file
+// name goes to the disk through the file-name layer of src/platform.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -84,5 +90,143 @@ const T& value_of_option(const std::optional<T>& o) {
   if (!o) throw Failure("value_of_option None");
   return *o;
 }
+
+// ---------------------------------------------------------------------------
+// Files. Paths are texts as scripts, game files and the command line give
+// them; the file-name layer resolves them without regard to case, with "\"
+// and "/" both separating.
+
+/// The largest file that load_file reads whole into one byte string.
+inline constexpr long long max_file_size = 16777211;
+
+/// The in-memory file table: files that exist only inside the run (the
+/// built-in script library, files that scripts inline). load_file looks
+/// here before the disk. A later entry of a name hides the earlier one;
+/// nothing is removed; names are compared exactly (case, separators and a
+/// leading "./" all count).
+struct Inlined_files {
+  std::unordered_map<std::string, std::string> table;
+
+  void add(std::string name, std::string text) { table.insert_or_assign(std::move(name), std::move(text)); }
+  /// The newest text bound to the name, or nullptr.
+  const std::string* find(const std::string& name) const {
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : &it->second;
+  }
+};
+extern Inlined_files inlined_files;
+
+/// Start-up: enters every (name, text) pair of the built-in script
+/// library, in its list order, into inlined_files.
+void register_builtin_library();
+
+/// The whole file as a byte string, from inlined_files when the name is
+/// there, else from the disk (timed as "loading files"). An empty file
+/// warns mod authors; a file above max_file_size prints "ERROR: [%s] has
+/// size %d: TOO BIG FOR KEMLU (max %d)\n" and fails with "error loading
+/// PATH"; every failure first prints "ERROR: error loading [%s]\n".
+std::string load_file(const std::string& path);
+/// The size from the file's status, -1 when there is no status.
+long long file_size(const std::string& path);
+/// file_size(path) >= 0 (folders count too).
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+/// Every entry of the folder, "." and ".." included, in the reverse of the
+/// listing order (listings are sorted by case-folded name); empty when the
+/// folder cannot be listed.
+std::vector<std::string> list_of_files_in_directory(const std::string& dir);
+/// Creates every folder along path ("/" and "\" separate; a leading one
+/// roots it). An existing folder is fine; other failures print "Problem %s
+/// on %s: util\n" and the walk goes on. An empty path fails.
+void recursive_mkdir(const std::string& path, unsigned permission = 0777);
+/// Copies a file of any size through a 10,240-byte buffer, deleting the
+/// destination first (timed as "loading files"). A file is never copied
+/// onto itself (under any spelling): that fails before anything is
+/// touched. Failures print "ERROR: error copying [%s]\n" and pass on.
+/// purpose says what the copy is for; nothing shows it.
+void copy_large_file(const std::string& source, const std::string& destination,
+                     std::string_view purpose = {});
+/// Deletes a file; a failure only goes to the debug log ("Unable to Unlink
+/// [%s]: %s\n").
+void my_unlink(const std::string& path);
+/// Move exactly count bytes between a descriptor and buffer (from its
+/// start), repeating partial transfers. A transfer of 0 bytes before the
+/// end fails with "read %d of %d bytes from [%s]" (or "write ...").
+void my_read(size_t count, int fd, char* buffer, std::string_view name);
+void my_write(size_t count, int fd, const char* buffer, std::string_view name);
+
+// ---------------------------------------------------------------------------
+// File names as texts (Windows rules: "/", "\" and a drive's ":" end a
+// component). Nothing here touches the disk.
+
+/// (base, extension) split at the last "." after the last "/", "\" or
+/// ":"; the extension has no dot; (name, "") when there is no such dot.
+std::pair<std::string, std::string> split(std::string_view name);
+/// The last component ("." for an empty name; trailing separators ignored).
+std::string basename(std::string_view path);
+/// The path without its last component ("." when there is none).
+std::string dirname(std::string_view path);
+/// The extension of the base name with its dot, "" when there is none.
+std::string extension(std::string_view path);
+/// False for names that start at a fixed place: "/", "\", a drive "X:",
+/// "./", ".\", "../" or "..\".
+bool is_implicit(std::string_view path);
+/// Every "/" becomes "\".
+std::string slash_to_backslash(std::string_view s);
+/// The text unchanged: the file-name layer takes both separators.
+std::string backslash_to_slash(std::string_view s);
+
+// ---------------------------------------------------------------------------
+// Text utilities.
+
+/// The text without its first and last character (lexers drop quotes so);
+/// a text shorter than 2 fails with "index out of bounds".
+std::string strip(std::string_view s);
+inline bool bool_xor(bool a, bool b) { return a != b; }
+/// Every run of carriage returns becomes a single one.
+std::string collapse_cr(std::string_view s);
+
+// ---------------------------------------------------------------------------
+// The little-endian byte codec. Byte strings are std::string; offsets
+// count bytes from 0. Every access is bounds-checked: a read or write that
+// does not fit fails with Invalid_argument("index out of bounds").
+
+/// The four bytes at off as a signed 32-bit value.
+std::int32_t int32_of_str_off(std::string_view s, long long off);
+/// The same signed 32-bit value as an int (0xFFFFFFFF is -1, 0x80000000
+/// is -2147483648).
+int int_of_str_off(std::string_view s, long long off);
+int int_of_str(std::string_view s);
+/// The four bytes at off unsigned: 0 to 4294967295.
+long long uint32_of_str_off(std::string_view s, long long off);
+/// The two bytes at off, unsigned (0 to 65535).
+int short_of_str_off(std::string_view s, long long off);
+int short_of_str(std::string_view s);
+/// The byte at off, unsigned.
+int byte_of_str_off(std::string_view s, long long off);
+/// n - 256 when n > 127, else n.
+int signed_byte_of(int n);
+/// n - 65536 when n > 32767, else n.
+int signed_short_of(int n);
+/// A new 4-byte string: the low 32 bits of n.
+std::string str_of_int32(std::int32_t n);
+std::string str_of_int(long long n);
+/// A new 2-byte string: the low 16 bits.
+std::string str_of_short(long long n);
+/// A new 1-byte string: n land 255.
+std::string str_of_byte(long long n);
+/// Exactly size bytes: the text cut to size or padded with NUL bytes.
+std::string str_to_exact_size(std::string_view s, long long size);
+/// In-place writes at off.
+void write_int(std::string& s, long long off, long long n);
+void write_int32(std::string& s, long long off, std::int32_t n);
+void write_short(std::string& s, long long off, long long n);
+/// One byte: n + 256 when n < 0; a value outside -256 to 255 fails with an
+/// Invalid_argument.
+void write_byte(std::string& s, long long off, long long n);
+/// An 8-byte resource name: the text cut or NUL-padded to 8 bytes.
+void write_resref(std::string& s, long long off, std::string_view name);
+/// The size bytes at off, cut before the first NUL among them.
+std::string get_string_of_size(std::string_view s, long long off, long long size);
 
 }  // namespace kemlu
