@@ -135,9 +135,11 @@ void copy_large_file(const std::string& source, const std::string& destination, 
       platform::File_status st = status_for_reading(source);
       platform::File_status dst = platform::stat(destination);
       if (st.same_file(dst)) throw Failure("cannot copy [" + source + "] onto itself");
+      // A destination that exists keeps the spelling it has on disk.
+      std::string target = platform::fix_name(destination);
       if (dst.exists()) my_unlink(destination);
       Fd_closer in{platform::open(source, O_RDONLY)};
-      Fd_closer out{platform::open(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666)};
+      Fd_closer out{platform::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0666)};
       std::string buffer(std::min<size_t>(copy_chunk, static_cast<size_t>(st.size)), '\0');
       long long left = st.size;
       while (left > 0) {
