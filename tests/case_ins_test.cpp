@@ -21,6 +21,7 @@
 namespace kemlu {
 namespace {
 
+using namespace std::string_literals;
 using testing::Disk_in_use;
 using testing::Memory_disk;
 namespace pf = platform;
@@ -287,6 +288,11 @@ TEST(Case_ins_real, GameFolderNamesResolveAndWritesLandInPlace) {
   std::fclose(f);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Override" / "NEW.ITM"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "override"));
+
+  // A NUL byte in a name must not cut it short at the system call.
+  EXPECT_FALSE(pf::stat(g + "/chitin.key\0.bak"s).exists());
+  EXPECT_THROW(pf::open(g + "/chitin.key\0x"s, O_WRONLY | O_TRUNC), Sys_error);
+  EXPECT_EQ(dir.read("chitin.key"), "NEW KEY");
 
   pf::write_file_atomically(g + "/Chitin.Key", "ATOMIC");
   EXPECT_EQ(dir.read("chitin.key"), "ATOMIC");

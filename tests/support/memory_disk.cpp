@@ -1,3 +1,4 @@
+// The in-memory tree behind the Disk interface, for tests.
 #include "support/memory_disk.h"
 
 #include <cerrno>
