@@ -262,7 +262,12 @@ TEST_F(Case_ins, AtomicReplacementIsAllOrNothing) {
   pf::write_file_atomically("override/Dialog.TLK", "TLK");
   EXPECT_EQ(disk.contents("/game/Override/Dialog.TLK"), "TLK");
   EXPECT_THROW(pf::Atomic_file("Override"), Sys_error);
-  EXPECT_THROW(pf::Atomic_file("nodir/dialog.tlk"), Sys_error);
+  try {
+    pf::Atomic_file f("nodir/dialog.tlk");
+    FAIL();
+  } catch (const Sys_error& e) {
+    EXPECT_EQ(e.text(), "Sys_error(\"nodir/dialog.tlk: No such file or directory\")");
+  }
 }
 
 // The same on the real disk, in a temporary folder.

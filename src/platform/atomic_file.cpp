@@ -21,6 +21,8 @@ Atomic_file::Atomic_file(const std::string& name) : name_(name) {
   if (r.leaf.empty()) throw Sys_error(name + ": " + std::strerror(EISDIR));
   File_status old = stat(r.path);
   if (old.is_directory()) throw Sys_error(name + ": " + std::strerror(EISDIR));
+  File_status folder = stat(r.parent);
+  if (!folder.is_directory()) throw Sys_error(name + ": " + std::strerror(folder.exists() ? ENOTDIR : ENOENT));
   std::string base = (r.parent == "/" ? "" : r.parent) + "/." + r.leaf + ".kemlu-" + std::to_string(::getpid());
   int fd = -1;
   for (;;) {

@@ -75,7 +75,8 @@ void forget_below(const std::string& path) {
 // The name now exists on disk: make the cache say so.
 void note_created(const Resolved& r) {
   if (r.leaf.empty()) return;
-  state.listings.erase(r.path);  // a failed listing of it, if it was ever tried
+  auto own = state.listings.find(r.path);  // a failed listing of it, if it was ever tried
+  if (own != state.listings.end() && !own->second.ok) state.listings.erase(own);
   if (r.found) return;
   auto it = state.listings.find(r.parent);
   if (it == state.listings.end() || !it->second.ok) return;
