@@ -125,12 +125,12 @@ class tArrayStack {
   }
 
   void swapWith(tArrayStack& other) {
-    std::vector<T> a = other.private_getArray();
-    int n = other.length();
-    other.private_setArray(std::move(arr_));
-    other.private_setLength(len_);
-    arr_ = std::move(a);
-    len_ = n;
+    std::vector<T> mine = std::move(arr_);
+    int n = len_;
+    arr_ = std::move(other.private_getArray());
+    len_ = other.length();
+    other.private_setArray(std::move(mine));
+    other.private_setLength(n);
   }
 
   // Used by swapWith; they expose the storage itself.

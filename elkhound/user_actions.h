@@ -12,7 +12,10 @@ namespace kemlu::elkhound {
 
 /// The grammar's side of a parse. One record serves every parse of a
 /// grammar and is only read by the engine. In the functions, t is a
-/// terminal number, n a nonterminal number.
+/// terminal number, n a nonterminal number. Fields left unset behave as
+/// values that need no care: duplicates are the value itself, releases do
+/// nothing, every value is kept and a merge keeps the first reading; only
+/// reductionAction is required.
 struct user_actions {
   /// The semantic action of a production. args holds the values of the
   /// right-hand side, leftmost first; entries past its length are leftovers.

@@ -365,6 +365,7 @@
 %left PLUS MINUS
 %left TIMES DIVIDE
 %left TIMESTIMES
+// The prefix operators bind tightest: they take the smallest operand.
 %precedence NOT BNOT ABS BYTE_AT SBYTE_AT SHORT_AT SSHORT_AT LONG_AT SLONG_AT
 
 %nterm
@@ -451,7 +452,6 @@
   Tp_Local_Declaration
   Tpa_File
   Tpp_File
-
 
 %start Start
 
