@@ -315,6 +315,40 @@ TEST(Glr_engine, EveryTopDies) {
   EXPECT_EQ(cap.console(), "In state 0, I expected one of these tokens:\n  [1] a\nParse error (state 0) at EOF\n");
 }
 
+// Two empty productions of A both apply in state 0 on "a": two readings
+// of A over the same (empty) stretch. They are merged only when the state
+// after A can act on "a"; otherwise the second is released at once.
+TEST(Glr_engine, SecondReadingIsMergedOnlyWhereTheTopCanAct) {
+  for (bool can_act : {true, false}) {
+    SCOPED_TRACE(can_act);
+    parse_tables t = dying_tables();
+    t.prodInfo_lhsIndex = {1, 2, 2};  // A -> (empty) twice
+    t.actionTable[1 * 2 + 1] = can_act ? 3 : 0;  // state 1 shifts "a" to state 2
+    t.stateSymbol[2] = 2;                        // entered by "a"
+    user_actions act;
+    std::vector<std::string> merged, released;
+    act.reductionAction = [](int p, SemanticValue*) { return SemanticValue::of<std::string>("p" + std::to_string(p)); };
+    act.mergeAlternativeParses = [&](int n, const SemanticValue& a, const SemanticValue& b) {
+      merged.push_back(std::to_string(n) + " " + a.as<std::string>() + " " + b.as<std::string>());
+      return a;
+    };
+    act.deallocateNontermValue = [&](int, const SemanticValue& v) { released.push_back(v.as<std::string>()); };
+    testing::Output_capture cap;
+    auto parser = makeGLR(t, act);
+    Name_lexer lexer({1});
+    SemanticValue result;
+    EXPECT_FALSE(glrParse(*parser, lexer, result));
+    if (can_act) {
+      EXPECT_EQ(merged, std::vector<std::string>{"2 p1 p2"});
+      EXPECT_EQ(released, std::vector<std::string>{"p1"});  // when the last top dies at EOF
+      EXPECT_EQ(cap.console(), "In state 2, I expected one of these tokens:\nParse error (state 2) at EOF\n");
+    } else {
+      EXPECT_EQ(merged, std::vector<std::string>{});
+      EXPECT_EQ(released, (std::vector<std::string>{"p2", "p1"}));
+    }
+  }
+}
+
 TEST(Glr_engine, ProductionTooLongForTheEngine) {
   parse_tables t = dying_tables();
   t.prodInfo_rhsLen[2] = 31;
