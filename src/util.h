@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -228,5 +229,68 @@ void write_byte(std::string& s, long long off, long long n);
 void write_resref(std::string& s, long long off, std::string_view name);
 /// The size bytes at off, cut before the first NUL among them.
 std::string get_string_of_size(std::string_view s, long long off, long long size);
+
+// ---------------------------------------------------------------------------
+// Per-component backups. Every file an installation writes is recorded
+// once per component, and an existing file is copied into the
+// component's backup folder before its first write, so that uninstalling
+// can put it back. The installation engine starts a component's records
+// with set_backup_dir and reads them when it uninstalls; it writes the
+// MOVE record (and records of its own) itself.
+
+/// The backup folder and records of the component being installed, one
+/// instance for the run. A record channel is nullptr while absent.
+struct Backup_state {
+  /// The current component's backup folder; also set by "--backup".
+  std::optional<std::string> backup_dir;
+  /// Keys of the files already recorded since the last set_backup_dir.
+  std::unordered_set<std::string> backed_up_table;
+  std::FILE* uninstall_channel = nullptr;  ///< UNINSTALL.n
+  std::FILE* mappings_channel = nullptr;   ///< MAPPINGS.n
+  std::FILE* move_channel = nullptr;       ///< MOVE.n
+};
+extern Backup_state backup_state;
+
+/// Starts the records of component n: makes folder/n (with its parents),
+/// closes the records that are open, forgets what was recorded, and opens
+/// folder/n/UNINSTALL.n, MAPPINGS.n and MOVE.n (created empty, binary).
+/// A record that cannot be opened prints "WARNING: unable to open [%s]:
+/// %s\n      Will be unable to UNINSTALL later.\n" and stays absent (as do
+/// the ones after it); nothing fails.
+void set_backup_dir(const std::string& folder, int component);
+/// Closes the three record channels that are open and makes them absent.
+void close_backup_records();
+/// Records path in the current component, once per component for every
+/// spelling of one file: an existing file is first copied into the backup
+/// folder under a name no other copy or record has, then MAPPINGS gets
+/// "path copy" and UNINSTALL gets "path"; a file that does not exist gets
+/// "path" in both. A failed copy prints "ERROR: error copying [%s]\n",
+/// leaves the records and the file as they were, and passes on; the next
+/// write of that file tries again.
+void backup_if_extant(const std::string& path);
+/// Opens path for writing from the start (created or truncated), after
+/// backup_if_extant when backup is set. An existing file is made writable
+/// first (a failure to do so is ignored). Binary and text mode both write
+/// the bytes as given. Fails with Sys_error when the file cannot be
+/// opened.
+std::FILE* open_for_writing_internal(bool backup, const std::string& path, bool binary);
+/// open_for_writing_internal with the backup step: the opener for every
+/// file that an installation or a tool writes into the game.
+std::FILE* open_for_writing(const std::string& path, bool binary);
+
+/// One line of a MAPPINGS record as the uninstaller needs it.
+struct Mapping {
+  std::string path;  ///< the path as the writer named it
+  std::string copy;  ///< its backup copy
+};
+/// The MAPPINGS line of a path and, for a file that existed, its copy
+/// (no line end). A path holding a blank, or starting with a double
+/// quote, is written in double quotes with each quote doubled; every
+/// other path is written as it is.
+std::string mappings_line(std::string_view path, std::optional<std::string_view> copy);
+/// Reads back a MAPPINGS line (without its line end): the path and its
+/// copy, or nothing for the line of a file that did not exist. Plain lines
+/// split at their first blank.
+std::optional<Mapping> read_mappings_line(std::string_view line);
 
 }  // namespace kemlu
