@@ -1,0 +1,48 @@
+// The installer's run-wide settings, set by the command line before any
+// TP2 file runs, together with the installed-mods log: its file name and
+// its in-memory copy. The driver, the parse entry points and the
+// installation engine share this one instance for the run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kemlu {
+
+enum class log_status { Installed, Temporarily_Uninstalled, Permanently_Uninstalled };
+
+/// One installed component of the installed-mods log.
+struct log_entry {
+  std::string tp2;                     ///< TP2 name, upper-cased
+  int language = 0;
+  int component = 0;
+  std::optional<std::string> comment;  ///< the component's name as logged
+  log_status status = log_status::Installed;
+  bool operator==(const log_entry&) const = default;
+};
+
+/// The installer settings (defaults as at start-up) and the log.
+struct Installer_settings {
+  bool always_yes = false;
+  bool always_uninstall = false;
+  bool always_reinstall = false;
+  bool ask_every = false;
+  int forced_language = -1;
+  std::vector<int> force_install_list;    ///< newest first
+  std::vector<int> force_uninstall_list;  ///< newest first
+  bool specified_components = false;
+  bool skip_at_view = false;
+  bool quick_log = false;
+  bool debug_boiic = false;
+  bool debug_change = false;
+  bool if_eval_bug = true;
+  bool continue_on_error = false;
+  bool debug_value = false;
+
+  std::string log_name = "Kemlu.log";
+  std::vector<log_entry> the_log;  ///< oldest first
+};
+extern Installer_settings settings;
+
+}  // namespace kemlu
