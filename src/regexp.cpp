@@ -733,6 +733,7 @@ Regexp compile_literal(std::string_view text, bool fold_case) { return Regexp(ca
 
 Match::Match(std::string_view subject, size_t start, size_t end, int groups, const size_t* offsets)
     : subject_(subject), start_(start), end_(end), groups_(groups) {
+  if (groups < 0 || groups > max_numbered_groups) throw Invalid_argument("Str.matched_group");
   // An unmatched offset (all bits set) narrows to our unset.
   for (int i = 0; i < 2 * groups; ++i) spans_[i] = offsets ? static_cast<uint32_t>(offsets[i]) : unset;
 }

@@ -93,6 +93,20 @@ std::optional<Match> find_forward(const Regexp& re, std::string_view text, size_
 /// The match that starts exactly at pos, if any (Invalid_argument
 /// "Str.string_match" beyond the end).
 std::optional<Match> match_at(const Regexp& re, std::string_view text, size_t pos = 0);
+// A match points into its text: searching a temporary string would leave
+// it pointing at freed memory.
+Match search_forward(const Regexp&, std::string&&, size_t = 0) = delete;
+std::optional<Match> find_forward(const Regexp&, std::string&&, size_t = 0) = delete;
+std::optional<Match> match_at(const Regexp&, std::string&&, size_t = 0) = delete;
+inline Match search_forward(const Regexp& re, const char* text, size_t pos = 0) {
+  return search_forward(re, std::string_view(text), pos);
+}
+inline std::optional<Match> find_forward(const Regexp& re, const char* text, size_t pos = 0) {
+  return find_forward(re, std::string_view(text), pos);
+}
+inline std::optional<Match> match_at(const Regexp& re, const char* text, size_t pos = 0) {
+  return match_at(re, std::string_view(text), pos);
+}
 
 /// Expands a replacement template for a match: \0 to \9 insert that
 /// group, \\ a backslash, a backslash before any other character keeps

@@ -147,6 +147,20 @@ const Case cases[] = {
     {"", "abc", false, 3, {""}, 3},
 };
 
+void expect_groups(const Case& c, const regexp::Match& m) {
+  EXPECT_EQ(m.start(), static_cast<size_t>(c.start));
+  for (size_t g = 0; g < c.groups.size(); ++g) {
+    int n = static_cast<int>(g);
+    if (!c.groups[g]) {
+      EXPECT_FALSE(m.matched(n)) << "group " << g;
+      EXPECT_THROW(m.group(n), Not_found);
+    } else {
+      ASSERT_TRUE(m.matched(n)) << "group " << g;
+      EXPECT_EQ(show(m.group(n)), show(*c.groups[g])) << "group " << g;
+    }
+  }
+}
+
 TEST(Regexp, SearchTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE("pattern " + show(c.pattern) + " on " + show(c.text) + (c.fold ? " folding" : ""));
@@ -158,16 +172,15 @@ TEST(Regexp, SearchTable) {
       continue;
     }
     ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(m->start(), static_cast<size_t>(c.start));
-    for (size_t g = 0; g < c.groups.size(); ++g) {
-      int n = static_cast<int>(g);
-      if (!c.groups[g]) {
-        EXPECT_FALSE(m->matched(n)) << "group " << g;
-        EXPECT_THROW(m->group(n), Not_found);
-      } else {
-        ASSERT_TRUE(m->matched(n)) << "group " << g;
-        EXPECT_EQ(show(m->group(n)), show(*c.groups[g])) << "group " << g;
-      }
+    expect_groups(c, *m);
+    // A match at the search position is also the anchored match there
+    // (which runs on another path of the engine); else there is none.
+    auto anchored = regexp::match_at(re, c.text, c.pos);
+    if (static_cast<size_t>(c.start) == c.pos) {
+      ASSERT_TRUE(anchored.has_value());
+      expect_groups(c, *anchored);
+    } else {
+      EXPECT_FALSE(anchored.has_value());
     }
   }
 }
@@ -225,8 +238,9 @@ TEST(Regexp, OnlyTheFirst32GroupsAreNumbered) {
   }
   auto re = compile(p + "\\9");
   EXPECT_EQ(re.group_count(), 32);
-  auto m = regexp::search_forward(re, text + "i");
-  EXPECT_EQ(m.group(0), text + "i");
+  text += "i";
+  auto m = regexp::search_forward(re, text);
+  EXPECT_EQ(m.group(0), text);
   EXPECT_EQ(m.group(32), "f");
   EXPECT_EQ(m.group_start(32), 31u);
   EXPECT_THROW(m.group(33), Not_found);
@@ -332,7 +346,8 @@ TEST(Regexp, SharedExpressionsSplitLinesAndWords) {
   EXPECT_EQ(regexp::split_words(" 2DA\tV1.0  x "), (V{"2DA", "V1.0", "x"}));
   EXPECT_EQ(regexp::search_forward(regexp::line_end(), "ab\rc").start(), 2u);
   EXPECT_EQ(regexp::search_forward(regexp::line_end(), "ab\r\nc").group(0), "\r");
-  EXPECT_EQ(regexp::search_forward(regexp::non_blanks(), " \t\r\nab\xe9\0c d"s).group(0), "ab\xe9\0c"s);
+  std::string blanks_then_word = " \t\r\nab\xe9\0c d"s;
+  EXPECT_EQ(regexp::search_forward(regexp::non_blanks(), blanks_then_word).group(0), "ab\xe9\0c"s);
   EXPECT_THROW(regexp::search_forward(regexp::non_blanks(), " \t\n"), Not_found);
 }
 
@@ -363,7 +378,8 @@ TEST(Regexp, LiteralTexts) {
   std::string big(200000, 'a');
   big += "b";
   std::string hay = std::string(10, 'a') + big + "x";
-  EXPECT_EQ(regexp::search_forward(regexp::compile_literal(big, true), kemlu::uppercase(hay)).start(), 10u);
+  std::string upper_hay = uppercase(hay);
+  EXPECT_EQ(regexp::search_forward(regexp::compile_literal(big, true), upper_hay).start(), 10u);
   EXPECT_EQ(regexp::search_forward(compile(big), hay).start(), 10u);
   EXPECT_EQ(regexp::split(regexp::compile_literal("::"), "a::b::::c"), (std::vector<std::string>{"a", "b", "", "c"}));
 }
@@ -389,12 +405,12 @@ TEST(Regexp, CacheHandsBackTheSameProgram) {
 TEST(Regexp, LongBacktrackingLoopsDoNotRunOutOfStack) {
   // Every iteration leaves a way back; the engine's default stack holds
   // far fewer than this.
-  std::string a(300000, 'a');
-  auto m = regexp::search_forward(compile("\\(a\\|b\\)*c"), a + "c");
-  EXPECT_EQ(m.end(), a.size() + 1);
+  std::string text = std::string(300000, 'a') + "c";
+  auto m = regexp::search_forward(compile("\\(a\\|b\\)*c"), text);
+  EXPECT_EQ(m.end(), text.size());
   EXPECT_EQ(m.group(1), "a");
-  auto n = regexp::search_forward(compile("\\(a?\\)*c"), a + "c");
-  EXPECT_EQ(n.end(), a.size() + 1);
+  auto n = regexp::search_forward(compile("\\(a?\\)*c"), text);
+  EXPECT_EQ(n.end(), text.size());
 }
 
 TEST(Regexp, NestingDeeperThanTheLimitIsRefused) {
