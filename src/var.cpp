@@ -2,14 +2,10 @@
 // built-in offset names and the platform variables.
 #include "var.h"
 
-#include <sys/utsname.h>
-
-#include <cstring>
-
+#include "arch2.h"
 #include "error.h"
 #include "parsing.h"
 #include "util.h"
-#include "version.h"
 
 namespace kemlu::var {
 
@@ -59,7 +55,9 @@ void bind_offset_names(State& s) {
 }
 
 std::vector<std::pair<std::string_view, std::string>> platform_variables() {
-  return {{"KEMLU_ARCH", machine_architecture()}, {"KEMLU_OS", "unix"}, {"KEMLU_VER", version}};
+  return {{"KEMLU_ARCH", arch2::architecture()},
+          {"KEMLU_OS", arch2::operating_system()},
+          {"KEMLU_VER", arch2::program_version()}};
 }
 
 void trace_int(std::string_view fmt, std::string_view key, std::int32_t value) {
@@ -281,22 +279,6 @@ void all_the_assoc() {
 
 void associate_these() {
   for (auto& [name, value] : platform_variables()) set_string(name, std::move(value));
-}
-
-std::string machine_architecture() {
-  utsname u{};
-  std::string machine;
-  if (uname(&u) == 0) machine = u.machine;
-#if defined(__x86_64__)
-  if (machine.empty()) machine = "x86_64";
-#elif defined(__i386__)
-  if (machine.empty()) machine = "i686";
-#endif
-  if (machine == "x86_64" || machine == "amd64") return "amd64";
-  if (machine == "x86" || (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86" &&
-                           machine[1] >= '3' && machine[1] <= '6'))
-    return "x86";
-  return machine;
 }
 
 void reset() { state = State(); }

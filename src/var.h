@@ -299,11 +299,9 @@ void var_pop();
 void clear_var();
 /// Binds the 97 built-in offset names.
 void all_the_assoc();
-/// Publishes KEMLU_ARCH, KEMLU_OS ("unix") and KEMLU_VER (the version).
+/// Publishes the platform as scripts see it (see arch2.h): KEMLU_ARCH
+/// ("amd64" on x86-64), KEMLU_OS ("unix") and KEMLU_VER (the version).
 void associate_these();
-/// KEMLU_ARCH: "amd64" on x86-64, "x86" on 32-bit x86, otherwise the
-/// machine name that uname gives.
-std::string machine_architecture();
 
 /// Puts the store back as it was at start-up (tests).
 void reset();

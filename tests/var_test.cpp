@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "arch2.h"
 #include "support/test_support.h"
 #include "util.h"
 #include "var.h"
@@ -211,7 +212,7 @@ TEST_F(Var, StartUpBindsTheOffsetNamesAndPlatformVariables) {
   if (std::string(u.machine) == "x86_64") {
     EXPECT_EQ(var::get_string("%KEMLU_ARCH%"), "amd64");
   }
-  EXPECT_EQ(var::get_string("%KEMLU_ARCH%"), var::machine_architecture());
+  EXPECT_EQ(var::get_string("%KEMLU_ARCH%"), arch2::architecture());
   EXPECT_EQ(var::get_string("%KEMLU_OS%/%KEMLU_VER%"), "unix/21400");
 }
 
