@@ -94,7 +94,8 @@ dlg load_dlg(std::string_view given_name, std::string_view bytes) {
     d.flags = state_offset == old_header_size ? 0 : int_of_str_off(bytes, h_flags);
     if (state_count < 0) throw Failure(sprintf("%s is not a valid DLG file (negative state count)", d.name));
     const Reader r{bytes, d.name};
-    const bool links = dlg_state.emit_from_comments;
+    // Links are entered only once the whole file has been read.
+    std::vector<std::pair<from_key, from_link>> links;
 
     for (int i = 0; i < state_count; ++i) {
       try {
@@ -131,9 +132,8 @@ dlg load_dlg(std::string_view given_name, std::string_view bytes) {
             t.next = next::exit();
           } else {
             t.next = next::absolute(uppercase(target), target_state);
-            if (links)
-              dlg_state.from_links[from_key{t.next.dialogue, target_state}].push_back(
-                  from_link{d.name, i, k});
+            if (dlg_state.emit_from_comments)
+              links.emplace_back(from_key{t.next.dialogue, target_state}, from_link{d.name, i, k});
           }
           if (flags & flag_has_trigger) t.trigger = r.text(ttrig_offset, ttrig);
           if (flags & flag_has_action) t.action = r.text(action_offset, action);
@@ -148,6 +148,7 @@ dlg load_dlg(std::string_view given_name, std::string_view bytes) {
         throw Failure(sprintf("%s is not a valid DLG file (problem loading state %d)", d.name, i));
       }
     }
+    for (auto& [key, link] : links) dlg_state.from_links[key].push_back(std::move(link));
     return d;
   });
   log_or_print("[%s.DLG] loaded\n", given_name);

@@ -364,7 +364,13 @@ TEST(LoadDlg, RecordsFromLinksUnlessTurnedOff) {
   load_dlg("copy", weights_bytes);
   EXPECT_EQ(dlg_state.from_links.at(from_key{"OTHER", 3}).size(), 2u);
 
+  // A file that fails part-way leaves no links behind.
   dlg_state.from_links.clear();
+  std::string damaged = weights_bytes;
+  write_int(damaged, 52 + 3 * 16 + 4, 99);  // the last state's transitions lie outside
+  EXPECT_THROW(load_dlg("weights", damaged), Failure);
+  EXPECT_TRUE(dlg_state.from_links.empty());
+
   dlg_state.emit_from_comments = false;
   load_dlg("weights", weights_bytes);
   dlg_state.emit_from_comments = true;
