@@ -18,7 +18,7 @@
 #include "d_action.h"
 #include "dc.h"
 #include "parsing.h"
-#include "tp_log.h"
+#include "settings.h"
 
 namespace kemlu::d_grammar {
 
