@@ -4,6 +4,7 @@
 #include "key.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 #include "arch.h"
@@ -25,8 +26,6 @@ constexpr long long resource_entry_size = 14;
 constexpr int file_bits = 14;
 constexpr int tileset_bits = 6;
 
-void hash_combine(size_t& seed, size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
 // Fails with the codec's error unless [off, off + count * size) lies in bytes.
 void check_table(std::string_view bytes, long long off, long long count, long long size) {
   if (off < 0 || off > static_cast<long long>(bytes.size()) ||
@@ -46,20 +45,98 @@ std::string normalise_archive(std::string_view name) {
   return uppercase(out);
 }
 
-}  // namespace
-
-size_t resource_table::Hash::operator()(const Key& k) const noexcept {
-  size_t h = std::hash<std::string>{}(k.first);
-  hash_combine(h, std::hash<std::string>{}(k.second));
-  return h;
+// A name or extension of up to 8 bytes without NUL as one number (no
+// two such texts give the same one); false for any other text.
+bool pack(std::string_view s, std::uint64_t& out) {
+  if (s.size() > 8 || s.find('\0') != std::string_view::npos) return false;
+  out = 0;
+  std::memcpy(&out, s.data(), s.size());
+  return true;
 }
 
-const resource_entry* resource_table::find(const std::string& name, const std::string& ext) const {
-  auto it = map_.find(Key{name, ext});
-  return it == map_.end() ? nullptr : &it->second;
+std::uint64_t mix(std::uint64_t name, std::uint64_t ext) {
+  std::uint64_t z = name ^ ((ext * 0x9E3779B97F4A7C15ULL) >> 7 | (ext * 0x9E3779B97F4A7C15ULL) << 57);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// Side-table key of texts that do not pack: length-prefixed, so unique.
+std::string long_key(std::string_view name, std::string_view ext) {
+  return std::to_string(name.size()) + ':' + std::string(name) + std::string(ext);
+}
+
+void upcase_in_place(std::string& s) {
+  for (char& c : s) c = static_cast<char>(latin1_upper(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+void resource_table::reserve(size_t n) {
+  size_t cap = 16;
+  while (cap < 2 * n) cap *= 2;
+  if (cap > slots_.size()) grow(cap);
+}
+
+void resource_table::grow(size_t capacity) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(capacity, Slot{});
+  for (const Slot& s : old)
+    if (s.position != empty) slots_[probe(mix(s.name, s.ext), s.name, s.ext)] = s;
+}
+
+size_t resource_table::probe(std::uint64_t hash, std::uint64_t name, std::uint64_t ext) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.position == empty || (s.name == name && s.ext == ext)) return i;
+  }
+}
+
+void resource_table::put(size_t position, std::uint64_t hash, std::uint64_t name, std::uint64_t ext) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    grow(slots_.empty() ? 16 : 2 * slots_.size());
+  }
+  Slot& s = slots_[probe(hash, name, ext)];
+  if (s.position == empty) ++count_;
+  s = Slot{name, ext, static_cast<std::uint32_t>(position)};
+}
+
+void resource_table::add(size_t position, std::string_view name, std::string_view ext) {
+  std::uint64_t n, e;
+  if (!pack(name, n) || !pack(ext, e)) {
+    long_keys_.insert_or_assign(long_key(name, ext), static_cast<std::uint32_t>(position));
+    return;
+  }
+  put(position, mix(n, e), n, e);
+}
+
+size_t resource_table::find(std::string_view name, std::string_view ext) const {
+  std::uint64_t n, e;
+  if (!pack(name, n) || !pack(ext, e)) {
+    auto it = long_keys_.find(long_key(name, ext));
+    return it == long_keys_.end() ? npos : it->second;
+  }
+  if (slots_.empty()) return npos;
+  const Slot& s = slots_[probe(mix(n, e), n, e)];
+  return s.position == empty ? npos : s.position;
 }
 
 namespace key {
+
+namespace {
+
+// ext_of_key for many entries: each type code looked up once.
+struct Ext_cache {
+  std::unordered_map<int, std::string> known;
+  const std::string& of(int code) {
+    auto it = known.find(code);
+    if (it == known.end()) it = known.emplace(code, ext_of_key(code)).first;
+    return it->second;
+  }
+};
+
+}  // namespace
 
 State state;
 
@@ -101,8 +178,36 @@ int key_of_ext(bool warn, std::string_view ext) {
 
 resource_table table_of_resources(const std::vector<resource_entry>& resources) {
   resource_table t;
-  t.reserve(2 * resources.size());
-  for (const auto& r : resources) t.add(r, ext_of_key(r.type));
+  t.reserve(resources.size());
+  Ext_cache exts;
+  // Entries go in in order (a later one hides an earlier one); the slot of
+  // each is fetched into the cache a few entries ahead, since a big index
+  // is mostly a walk of cache misses otherwise.
+  struct Next {
+    std::uint64_t hash = 0, name = 0, ext = 0;
+    bool packed = false;
+  };
+  constexpr size_t ahead = 16;
+  const size_t mask = t.slots_.size() - 1;
+  auto prepare = [&](size_t i) {
+    Next n;
+    n.packed = pack(resources[i].name, n.name) && pack(exts.of(resources[i].type), n.ext);
+    if (n.packed) {
+      n.hash = mix(n.name, n.ext);
+      __builtin_prefetch(&t.slots_[n.hash & mask]);
+    }
+    return n;
+  };
+  Next ring[ahead];
+  for (size_t i = 0; i < ahead && i < resources.size(); ++i) ring[i] = prepare(i);
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const Next n = ring[i % ahead];
+    if (i + ahead < resources.size()) ring[i % ahead] = prepare(i + ahead);
+    if (n.packed)
+      t.put(i, n.hash, n.name, n.ext);
+    else
+      t.add(i, resources[i].name, exts.of(resources[i].type));
+  }
   return t;
 }
 
@@ -120,17 +225,17 @@ key_index load_key(const std::string& path, std::string_view bytes) {
 
     key_index k;
     k.resources.reserve(static_cast<size_t>(n_res));
-    k.table.reserve(static_cast<size_t>(2 * n_res));
     for (long long i = 0; i < n_res; ++i) {
       const long long at = res_off + resource_entry_size * i;
       resource_entry r;
-      r.name = uppercase(get_string_of_size(bytes, at, 8));
+      std::string_view name = bytes.substr(static_cast<size_t>(at), 8);
+      r.name.assign(name.substr(0, name.find('\0')));
+      upcase_in_place(r.name);
       r.type = short_of_str_off(bytes, at + 8);
       const long long loc = uint32_of_str_off(bytes, at + 10);
       r.file_index = static_cast<int>(loc & ((1 << file_bits) - 1));
       r.tileset_index = static_cast<int>((loc >> file_bits) & ((1 << tileset_bits) - 1));
       r.archive = static_cast<int>(loc >> (file_bits + tileset_bits));
-      k.table.add(r, ext_of_key(r.type));
       k.resources.push_back(std::move(r));
     }
     k.biffs.reserve(static_cast<size_t>(n_biffs));
@@ -144,6 +249,7 @@ key_index load_key(const std::string& path, std::string_view bytes) {
       b.name = uppercase(get_string_of_size(bytes, name_off, name_len));
       k.biffs.push_back(std::move(b));
     }
+    k.table = table_of_resources(k.resources);
     log_or_print("[%s] %d BIFFs, %d resources\n", path, n_biffs, n_res);
     return k;
   });
@@ -243,9 +349,10 @@ void save_key_file(const key_index& index, const std::string& path) {
 key_index null_key() { return key_index{}; }
 
 const resource_entry& find_resource(const key_index& index, const std::string& name, const std::string& ext) {
-  if (const resource_entry* r = index.table.find(name, ext)) return *r;
-  if (const resource_entry* r = index.table.find(uppercase(name), uppercase(ext))) return *r;
-  throw Not_found();
+  size_t pos = index.table.find(name, ext);
+  if (pos == resource_table::npos) pos = index.table.find(uppercase(name), uppercase(ext));
+  if (pos >= index.resources.size()) throw Not_found();
+  return index.resources[pos];
 }
 
 resource_place bif_of_resource(const key_index& index, const std::string& name, const std::string& ext) {

@@ -12,6 +12,7 @@
 // override folders belong to the game-loading unit.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -38,26 +39,46 @@ struct resource_entry {
   int archive = 0;        ///< position in key_index::biffs
 };
 
-/// Lookup table of an index: (name, extension) to its resource. When two
-/// resources share both, the one added later is found.
+struct resource_entry;
+class resource_table;
+namespace key {
+resource_table table_of_resources(const std::vector<resource_entry>& resources);
+}
+
+/// Lookup table of an index: (name, extension) to the position of its
+/// resource in the resource array. When two resources share both, the one
+/// added later is found. Names and extensions of up to 8 bytes (every
+/// name read from chitin.key) sit inline in one flat array, so a lookup
+/// costs one or two probes of it; longer ones go to a side table.
 class resource_table {
  public:
-  void reserve(size_t n) { map_.reserve(n); }
-  void add(const resource_entry& r, std::string ext) { map_.insert_or_assign(Key{r.name, std::move(ext)}, r); }
-  const resource_entry* find(const std::string& name, const std::string& ext) const;
-  size_t size() const { return map_.size(); }
+  /// Room for n entries without growing.
+  void reserve(size_t n);
+  void add(size_t position, std::string_view name, std::string_view ext);
+  /// The position, or npos.
+  size_t find(std::string_view name, std::string_view ext) const;
+  size_t size() const { return count_ + long_keys_.size(); }
+  static constexpr size_t npos = static_cast<size_t>(-1);
 
  private:
-  using Key = std::pair<std::string, std::string>;
-  struct Hash {
-    size_t operator()(const Key& k) const noexcept;
+  struct Slot {
+    std::uint64_t name = 0;
+    std::uint64_t ext = 0;
+    std::uint32_t position = empty;
   };
-  std::unordered_map<Key, resource_entry, Hash> map_;
+  static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+  friend resource_table key::table_of_resources(const std::vector<resource_entry>& resources);
+  size_t probe(std::uint64_t hash, std::uint64_t name, std::uint64_t ext) const;
+  void put(size_t position, std::uint64_t hash, std::uint64_t name, std::uint64_t ext);
+  void grow(size_t capacity);
+  std::vector<Slot> slots_;  // open addressing, a power of two in size
+  size_t count_ = 0;
+  std::unordered_map<std::string, std::uint32_t> long_keys_;
 };
 
 /// The loaded resource index: the archives and resources in file order,
-/// and the table that finds a resource by name and extension. The table
-/// always agrees with the two arrays.
+/// and the table that finds a resource by name and extension. Whoever
+/// changes the resource array rebuilds the table (table_of_resources).
 struct key_index {
   std::vector<biff_entry> biffs;
   std::vector<resource_entry> resources;

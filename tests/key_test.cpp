@@ -192,6 +192,29 @@ TEST_F(Key, LookupsFindTheLaterDuplicateUpperCasedNamesAndHexTypes) {
   EXPECT_EQ(failure_of([&] { key::find_resource(k, "NOPE", "SPL"); }), "Not_found");
 }
 
+TEST_F(Key, TheLookupTableHoldsAnyNameAndGrowsAsNeeded) {
+  // Built entry by entry, without room reserved; names longer than 8
+  // bytes (as archive building makes them) and names with a NUL byte.
+  resource_table t;
+  for (int i = 0; i < 5000; ++i) t.add(static_cast<size_t>(i), sprintf("N%d", i % 2500), i < 2500 ? "BCS" : "ITM");
+  t.add(5000, "AVERYLONGNAME", "BCS");
+  t.add(5001, "A\0B"s, "BCS");
+  t.add(5002, "N7", "BCS");  // hides the first N7.BCS
+  EXPECT_EQ(t.size(), 5002u);
+  for (int i = 0; i < 2500; ++i) {
+    EXPECT_EQ(t.find(sprintf("N%d", i), "BCS"), i == 7 ? 5002u : static_cast<size_t>(i)) << i;
+    EXPECT_EQ(t.find(sprintf("N%d", i), "ITM"), static_cast<size_t>(2500 + i)) << i;
+  }
+  EXPECT_EQ(t.find("AVERYLONGNAME", "BCS"), 5000u);
+  EXPECT_EQ(t.find("AVERYLON", "BCS"), resource_table::npos);
+  EXPECT_EQ(t.find("A\0B"s, "BCS"), 5001u);
+  EXPECT_EQ(t.find("A", "BCS"), resource_table::npos);
+  EXPECT_EQ(t.find("A\0"s, "BCS"), resource_table::npos);
+  EXPECT_EQ(t.find("N1", "BCS\0"s), resource_table::npos);
+  EXPECT_EQ(t.find("N1", ""), resource_table::npos);
+  EXPECT_EQ(resource_table().find("N1", "BCS"), resource_table::npos);
+}
+
 TEST_F(Key, ArchivesOfResourcesAndTheirNames) {
   key_index k = load();
   const key::resource_place p = key::bif_of_resource(k, "spwi101", "spl");
