@@ -240,6 +240,25 @@ TEST_F(Key, ArchivesOfResourcesAndTheirNames) {
   EXPECT_FALSE(key::bif_exists_in_key(s, "data\\b.bif"));
 }
 
+TEST_F(Key, TheIndexNeverLooksForItsArchives) {
+  // Games list archives that are not installed: loading, lookups,
+  // listings and removal never touch the disk for them.
+  Memory_disk disk("/game");
+  Disk_in_use in_use(disk);
+  const key_index k = load();
+  std::string out;
+  key::list_biff(k, [&](const std::string& s) { out += s; });
+  key::list_biff_contents(k, [&](const std::string& s) { out += s; }, {"B.BIF"});
+  EXPECT_EQ(key::bif_of_resource(k, "AR0100", "TIS").archive, "B.BIF");
+  EXPECT_TRUE(key::bif_exists_in_key(k, "data/a.bif"));
+  {
+    Output_capture quiet;
+    key::remove_biff(k, "B.BIF");
+  }
+  key::list_of_key_resources(k, false);
+  EXPECT_EQ(disk.calls.total(), 0);
+}
+
 TEST_F(Key, ListingLinesAreExact) {
   const key_index k = load();
   std::string out;
