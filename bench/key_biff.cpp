@@ -1,0 +1,247 @@
+// The resource index and archives at the size of a large game: a KEY of
+// 120,000 resources over 200 archives and about 200 MB of archived data,
+// in plain and in block-compressed form. Reports in one run:
+//   - loading the KEY plus one lookup of every resource;
+//   - extracting every resource from the plain archives, next to a plain
+//     sequential read of the same archive files;
+//   - extracting every resource from the compressed archives, next to
+//     inflating the same blocks with zlib directly.
+//
+//   build/bench_key_biff [folder [key]]   (default: a new folder under
+//   /tmp, removed at the end, also when folder is "-"; "key" stops after
+//   the KEY figures)
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "biff.h"
+#include "key.h"
+#include "util.h"
+
+namespace fs = std::filesystem;
+using namespace kemlu;
+
+namespace {
+
+constexpr int archives = 200;
+constexpr int resources = 120000;
+constexpr size_t block_size = 16384;
+const int types[] = {1007, 1011, 1005, 1006, 1009, 1012, 1000, 4};
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void put32(std::string& s, size_t at, unsigned long long v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::string le32(unsigned long long v) {
+  std::string s(4, '\0');
+  put32(s, 0, v);
+  return s;
+}
+
+// Bytes that compress about as well as game data: mostly a small
+// alphabet, with noise.
+void fill(std::string& out, size_t n, std::mt19937& rng) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned x = rng();
+    out[at + i] = (x & 3) ? static_cast<char>('a' + ((x >> 8) & 15)) : static_cast<char>(x >> 16);
+  }
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string out;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+struct Packed_block {
+  size_t size;
+  std::string z;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path root;
+  bool remove_after = argc < 2 || std::string(argv[1]) == "-";
+  if (!remove_after) {
+    root = argv[1];
+    fs::create_directories(root);
+  } else {
+    std::string t = (fs::temp_directory_path() / "kemlu-bench-key-biff-XXXXXX").string();
+    if (!mkdtemp(t.data())) return 1;
+    root = t;
+  }
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "packed");
+  // Opening archives logs one line each; keep the report readable.
+  util_state.console = std::fopen("/dev/null", "w");
+
+  // ---- Generate: archives, their compressed forms and the KEY.
+  auto t0 = std::chrono::steady_clock::now();
+  std::mt19937 rng(7);
+  key_index index;
+  std::vector<std::vector<Packed_block>> packed(archives);
+  long long total_bytes = 0;
+  const int per_archive = resources / archives;
+  for (int a = 0; a < archives; ++a) {
+    std::vector<size_t> sizes(per_archive);
+    for (auto& s : sizes) s = 100 + rng() % 3296;
+    const size_t head = 20 + 16 * sizes.size();
+    std::string b(head, '\0');
+    b.replace(0, 8, "BIFFV1  ");
+    put32(b, 8, sizes.size());
+    put32(b, 12, 0);
+    put32(b, 16, 20);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const int type = types[i % std::size(types)];
+      put32(b, 20 + 16 * i, i);
+      put32(b, 20 + 16 * i + 4, b.size());
+      put32(b, 20 + 16 * i + 8, sizes[i]);
+      b[20 + 16 * i + 12] = static_cast<char>(type & 0xFF);
+      b[20 + 16 * i + 13] = static_cast<char>(type >> 8);
+      fill(b, sizes[i], rng);
+      index.resources.push_back({kemlu::sprintf("R%06d", a * per_archive + static_cast<int>(i)), type, static_cast<int>(i), 0, a});
+    }
+    total_bytes += static_cast<long long>(b.size());
+    const std::string name = kemlu::sprintf("data/ar%03d.bif", a);
+    write_file((root / name).string(), b);
+    index.biffs.push_back({static_cast<long long>(b.size()), kemlu::sprintf("DATA\\AR%03d.BIF", a), 1});
+
+    std::string c = "BIFCV1.0" + le32(b.size());
+    for (size_t at = 0; at < b.size(); at += block_size) {
+      const size_t n = std::min(block_size, b.size() - at);
+      uLongf zn = compressBound(n);
+      std::string z(zn, '\0');
+      compress2(reinterpret_cast<Bytef*>(z.data()), &zn, reinterpret_cast<const Bytef*>(b.data() + at), n, 1);
+      z.resize(zn);
+      c += le32(n) + le32(z.size()) + z;
+      packed[a].push_back({n, std::move(z)});
+    }
+    write_file((root / kemlu::sprintf("packed/ar%03d.bif", a)).string(), c);
+  }
+  index.table = key::table_of_resources(index.resources);
+  write_file((root / "chitin.key").string(), key::marshal_key(index));
+  std::printf("generated %d resources over %d archives, %.1f MB, in %.1f s (folder %s)\n", resources, archives,
+              total_bytes / 1e6, seconds_since(t0), root.c_str());
+
+  // ---- KEY load and one lookup of every resource: the first run (as a
+  // program's start-up sees it) and the best of five.
+  const std::string key_bytes = read_file((root / "chitin.key").string());
+  std::vector<std::pair<std::string, std::string>> queries;
+  queries.reserve(index.resources.size());
+  for (const auto& r : index.resources) queries.emplace_back(r.name, key::ext_of_key(r.type));
+  key_index k;
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    k = key_index{};
+    t0 = std::chrono::steady_clock::now();
+    k = key::load_key("chitin.key", key_bytes);
+    const double load_s = seconds_since(t0);
+    t0 = std::chrono::steady_clock::now();
+    long long found = 0;
+    for (const auto& [name, ext] : queries) found += key::find_resource(k, name, ext).file_index >= 0;
+    const double lookup_s = seconds_since(t0);
+    best = std::min(best, load_s + lookup_s);
+    if (run == 0)
+      std::printf("KEY (%.1f MB), first run: load %.1f ms + %lld lookups %.1f ms = %.1f ms (target < 50 ms)\n",
+                  key_bytes.size() / 1e6, load_s * 1e3, found, lookup_s * 1e3, (load_s + lookup_s) * 1e3);
+  }
+  std::printf("KEY load + lookups, best of 5: %.1f ms\n", best * 1e3);
+  if (argc > 2 && std::string(argv[2]) == "key") {
+    if (remove_after) fs::remove_all(root);
+    return 0;
+  }
+
+  auto run_forms = [&](const char* folder, bool compressed) {
+    // Warm the page cache, then a plain sequential read of every file.
+    std::vector<std::string> paths;
+    for (int a = 0; a < archives; ++a) paths.push_back((root / kemlu::sprintf("%s/ar%03d.bif", folder, a)).string());
+    long long on_disk = 0;
+    for (const auto& p : paths) on_disk += static_cast<long long>(read_file(p).size());
+
+    double base_s;
+    const char* base_what;
+    if (!compressed) {
+      t0 = std::chrono::steady_clock::now();
+      long long n = 0;
+      for (const auto& p : paths) n += static_cast<long long>(read_file(p).size());
+      base_s = seconds_since(t0);
+      base_what = "plain read of the archive files";
+    } else {
+      t0 = std::chrono::steady_clock::now();
+      std::string out;
+      for (const auto& blocks : packed)
+        for (const auto& b : blocks) {
+          out.resize(b.size);
+          uLongf n = b.size;
+          ::uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(b.z.data()),
+                       b.z.size());
+        }
+      base_s = seconds_since(t0);
+      base_what = "zlib inflating every block directly";
+    }
+
+    t0 = std::chrono::steady_clock::now();
+    std::vector<biff::Archive> open;
+    open.reserve(archives);
+    for (const auto& p : paths) open.push_back(biff::load_biff(p));
+    const double open_s = seconds_since(t0);
+    t0 = std::chrono::steady_clock::now();
+    long long extracted = 0;
+    for (const auto& r : k.resources)
+      extracted += static_cast<long long>(biff::extract_file(open[r.archive], r.file_index, false).size());
+    const double extract_s = seconds_since(t0);
+
+    std::printf("%s archives (%.1f MB on disk, %.1f MB of resources):\n", compressed ? "compressed" : "plain",
+                on_disk / 1e6, extracted / 1e6);
+    std::printf("  %-40s %7.3f s  %7.1f MB/s\n", base_what, base_s, total_bytes / 1e6 / base_s);
+    std::printf("  %-40s %7.3f s  %7.1f MB/s  (%.2f of the baseline; target >= %.1f)\n",
+                "extraction of every resource", extract_s, extracted / 1e6 / extract_s,
+                (extracted / extract_s) / (total_bytes / base_s), compressed ? 0.7 : 0.5);
+    std::printf("  opening the %d archives: %.1f ms\n", archives, open_s * 1e3);
+    {
+      // For information: the same extraction in a random order, where
+      // consecutive requests rarely share a block or a read-ahead.
+      std::vector<size_t> order(k.resources.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(3));
+      t0 = std::chrono::steady_clock::now();
+      for (size_t i : order) {
+        const auto& r = k.resources[i];
+        biff::extract_file(open[r.archive], r.file_index, false);
+      }
+      const double shuffled_s = seconds_since(t0);
+      std::printf("  %-40s %7.3f s  %7.1f MB/s  (no target)\n", "extraction in a random order", shuffled_s,
+                  extracted / 1e6 / shuffled_s);
+    }
+  };
+  run_forms("data", false);
+  run_forms("packed", true);
+
+  if (remove_after) fs::remove_all(root);
+  return 0;
+}
