@@ -20,21 +20,77 @@ namespace kemlu {
 // ---------------------------------------------------------------------------
 // The text index.
 
+namespace {
+
+std::uint64_t text_hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+}  // namespace
+
 void tlk_search::clear() {
-  heads_.clear();
+  slots_.clear();
+  used_ = 0;
+  texts_.clear();
   records_.clear();
 }
 
-void tlk_search::reserve(size_t texts) {
-  heads_.reserve(texts);
+void tlk_search::reserve(size_t texts, size_t bytes) {
   records_.reserve(texts);
+  texts_.reserve(bytes);
+  size_t capacity = 16;
+  while (capacity < 2 * texts) capacity *= 2;
+  if (capacity > slots_.size()) grow(capacity);
+}
+
+void tlk_search::grow(size_t capacity) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(capacity, Slot{});
+  const size_t mask = capacity - 1;
+  for (const Slot& s : old) {
+    if (s.head < 0) continue;
+    size_t i = static_cast<size_t>(s.hash) & mask;
+    while (slots_[i].head >= 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+long long tlk_search::find_slot(std::string_view text) const {
+  if (slots_.empty()) return -1;
+  const std::uint64_t h = text_hash(text);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.head < 0) return -1;
+    if (s.hash == h && s.length == text.size() &&
+        std::string_view(texts_).substr(static_cast<size_t>(s.offset), s.length) == text)
+      return static_cast<long long>(i);
+  }
 }
 
 void tlk_search::add(std::string_view text, int index) {
+  if (2 * (used_ + 1) > slots_.size()) grow(slots_.empty() ? 16 : 2 * slots_.size());
   const int r = static_cast<int>(records_.size());
-  auto [it, fresh] = heads_.try_emplace(std::string(text), r);
-  records_.push_back({index, fresh ? -1 : it->second});
-  if (!fresh) it->second = r;
+  const std::uint64_t h = text_hash(text);
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<size_t>(h) & mask;
+  for (;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.head < 0) break;
+    if (s.hash == h && s.length == text.size() &&
+        std::string_view(texts_).substr(static_cast<size_t>(s.offset), s.length) == text) {
+      records_.push_back({index, s.head});
+      s.head = r;
+      return;
+    }
+  }
+  if (text.size() > UINT32_MAX) throw Invalid_argument("string table text too long to index");
+  Slot& s = slots_[i];
+  s.hash = h;
+  s.offset = texts_.size();
+  s.length = static_cast<std::uint32_t>(text.size());
+  s.head = r;
+  texts_.append(text);
+  records_.push_back({index, -1});
+  ++used_;
 }
 
 std::vector<int> tlk_search::find_all(std::string_view text) const {

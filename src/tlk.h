@@ -10,10 +10,10 @@
 // when a table is written back (the driver does).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,11 +39,15 @@ using tlk_table = std::vector<tlk_entry>;
 /// so that looking up a text costs one hash probe. Several indices may be
 /// recorded for one text; they come back newest first. The index holds
 /// its own copy of the texts, so later changes of the table's entries do
-/// not disturb it (callers compare the entries they find).
+/// not disturb it (callers compare the entries they find). The texts sit
+/// back to back in one buffer and the slots in one flat array, so
+/// building the index for a whole table costs a copy of its texts and
+/// one probe per entry.
 class tlk_search {
  public:
   void clear();
-  void reserve(size_t texts);
+  /// Room for this many texts of this many bytes in all without growing.
+  void reserve(size_t texts, size_t bytes = 0);
   /// Records that entry index has this text.
   void add(std::string_view text, int index);
   /// The indices recorded for text, the most recently recorded first.
@@ -52,9 +56,9 @@ class tlk_search {
   /// f returns true; returns whether it did.
   template <class F>
   bool any_of(std::string_view text, F&& f) const {
-    auto it = heads_.find(text);
-    if (it == heads_.end()) return false;
-    for (int r = it->second; r >= 0; r = records_[static_cast<size_t>(r)].prev)
+    const long long s = find_slot(text);
+    if (s < 0) return false;
+    for (int r = slots_[static_cast<size_t>(s)].head; r >= 0; r = records_[static_cast<size_t>(r)].prev)
       if (f(records_[static_cast<size_t>(r)].index)) return true;
     return false;
   }
@@ -62,15 +66,21 @@ class tlk_search {
   size_t size() const { return records_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint64_t offset = 0;  // of the text in texts_
+    std::uint32_t length = 0;
+    std::int32_t head = -1;    // newest record for the text; -1: the slot is empty
   };
   struct Record {
     int index;
     int prev;  // the record added before it for the same text, or -1
   };
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> heads_;  // text -> newest record
+  long long find_slot(std::string_view text) const;
+  void grow(size_t capacity);
+  std::vector<Slot> slots_;  // open addressing, a power of two in size
+  size_t used_ = 0;          // slots in use
+  std::string texts_;        // every distinct text, back to back
   std::vector<Record> records_;
 };
 
