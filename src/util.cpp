@@ -39,6 +39,15 @@ void close_log() {
   util_state.log_channel = nullptr;
 }
 
+std::optional<std::string> read_console_line() {
+  std::string line;
+  int c;
+  while ((c = std::getc(util_state.console_in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (c == EOF && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 void set_errors(std::string_view file, int line) {
   if (util_state.debug_internal_flag) log_and_print("Warning at %s.%d\n", file, line);
   util_state.errors_flag = true;

@@ -35,6 +35,7 @@ struct Util_state {
   bool errors_flag = false;            ///< a warning was reported
   int return_value = 0;                ///< the run's error status
   std::FILE* console = stdout;         ///< standard output (tests may swap it)
+  std::FILE* console_in = stdin;       ///< standard input (tests may swap it)
   std::vector<std::string> argv;       ///< the command-line words, program first
 };
 extern Util_state util_state;
@@ -80,6 +81,11 @@ void log_and_print_modder(std::string_view fmt, const A&... a) {
 void init_log(std::string_view version, const std::string& path);
 /// Closes the debug log (the driver does this at exit).
 void close_log();
+
+/// One line of standard input (console_in) without its line end (LF or
+/// CR LF); nothing at the end of input. Every question, pause and prompt
+/// reads its answer here.
+std::optional<std::string> read_console_line();
 
 /// Records a warning-level problem at the caller's source position.
 void set_errors(std::string_view file, int line);
