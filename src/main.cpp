@@ -2,12 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "util.h"
-#include "version.h"
+#include "driver.h"
 
-int main(int argc, char** argv) {
-  using namespace kemlu;
-  util_state.argv.assign(argv, argv + argc);
-  log_and_print("[%s] Kemlu version %s\n", argc > 0 ? argv[0] : "kemlu", version);
-  return 0;
-}
+int main(int argc, char** argv) { return kemlu::driver::entry(std::vector<std::string>(argv, argv + argc)); }

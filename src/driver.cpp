@@ -1,0 +1,180 @@
+// The run driver.
+#include "driver.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+
+#include "arch.h"
+#include "arch2.h"
+#include "myarg.h"
+#include "options.h"
+#include "outdest.h"
+#include "platform/atomic_file.h"
+#include "platform/case_ins.h"
+#include "platform/process.h"
+#include "settings.h"
+#include "stats.h"
+#include "tpstate.h"
+#include "util.h"
+#include "version.h"
+
+namespace kemlu::driver {
+
+State state;
+
+std::string exe_base_of(std::string_view argv0) { return uppercase(split(basename(argv0)).first); }
+
+namespace {
+
+using options::run;
+
+const std::string& program_name() {
+  static const std::string none;
+  return util_state.argv.empty() ? none : util_state.argv[0];
+}
+
+// A word that /bin/sh reads back as exactly that word.
+std::string shell_quoted(std::string_view s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+// No arguments and no setup name: show the options, ask for arguments and
+// run the program again with them.
+[[noreturn]] void enter_arguments(const myarg::Table& table, const std::string& header) {
+  myarg::usage(table, header);
+  std::fflush(nullptr);
+  log_and_print("\nEnter arguments: ");
+  auto line = read_console_line();
+  // The end of input is no answer: like an empty line, it ends the wait.
+  if (!line || line->empty()) throw Exit_process{4};
+  std::fflush(nullptr);
+  int status = platform::run_shell(shell_quoted(program_name()) + " " + *line);
+  throw Exit_process{status < 0 ? 1 : status};
+}
+
+const char* const tlkout_message =
+    "\nERROR: The file [%s] cannot be written to.\n   Perhaps it is in use by another process (close ShadowKeeper, "
+    "all Infinity\n   Engine games and editors, etc.). It may also be naturally read-only: use\n   Windows Explorer "
+    "and right-click on the file to pull up its properties.\n   Make sure that the \"read-only\" box is NOT "
+    "checked. Please fix this\n   problem and try again.\n";
+
+// Whether the string table can be written where --tlkout says, before
+// anything is installed: the file, when it exists, must be a writable
+// regular file, and its folder must take the replacement that the save
+// writes beside it.
+void check_tlkout(const std::string& name) {
+  try {
+    if (file_size(name) >= 0) {
+      platform::close(platform::open(name, O_WRONLY | O_NONBLOCK));
+      log_or_print("[%s] claims to be writeable.\n", name);
+      if (platform::stat(name).kind != platform::File_status::FILE)
+        throw Failure(name + " is a not a regular file");
+      log_or_print("[%s] claims to be a regular file.\n", name);
+    }
+    platform::Atomic_file probe(name);  // discarded unused
+  } catch (const Error&) {
+    log_and_print(tlkout_message, name);
+    run.pause_at_exit = true;
+    throw;
+  }
+}
+
+// The end of a run that got this far.
+void end_of_run() {
+  close_backup_records();
+  backup_state.backup_dir.reset();
+  const auto& at_exit = tpstate::state.strings_to_print_at_exit;
+  for (auto it = at_exit.rbegin(); it != at_exit.rend(); ++it)
+    log_and_print("\n%s %s\n", it->result, it->component);
+}
+
+// The platform variable as scripts left it.
+std::string kemlu_os() { return arch2::operating_system(); }
+
+void exit_pause() {
+  if (run.no_exit_pause) return;
+  // A script may set KEMLU_OS to ask for a pause after errors.
+  bool pause = run.pause_at_exit || (util_state.return_value != 0 && kemlu_os() == "x86_WIN32");
+  if (!pause) return;
+  std::fputs("\nPress ENTER to exit.\n", stdout);
+  std::fflush(stdout);
+  read_console_line();
+}
+
+}  // namespace
+
+void main_run() {
+  // Set-up.
+  outdest::reset();
+  options::reset();
+  state.exe_base = exe_base_of(program_name());
+  const myarg::Table table = options::build_table();
+  const std::string header = options::usage_header();
+  log_and_print("[%s] Kemlu version %s\n", program_name(), version);
+  if (std::stol(version) % 100 != 0)
+    log_and_print(
+        "This is a non-stable version. Unless you're sure about what you're doing, consider downgrading.\n");
+
+  // Options, in command-line order.
+  myarg::state.current_index = 0;
+  myarg::parse(
+      util_state.argv, table, [&](const std::string& a) { options::handle_arg(a, table, header); }, header);
+  if (run.exit) throw Exit_process{0};
+  if (run.update_all) throw Exit_process{0};
+
+  // The setup auto mode, or a prompt for arguments.
+  bool setup_name = state.exe_base.find("SETUP") != std::string::npos;
+  if (!setup_name && util_state.argv.size() <= 1) enter_arguments(table, header);
+
+  if (run.tlkout) check_tlkout(*run.tlkout);
+
+  end_of_run();
+}
+
+int entry(const std::vector<std::string>& argv) {
+  try {
+    register_builtin_library();
+    myarg::read_terminal_type();
+    util_state.argv = myarg::expand_command_line(argv);
+    run.pause_at_exit = false;
+    run.no_exit_pause = false;
+    try {
+      stats::time("stuff not covered elsewhere", [] { main_run(); });
+    } catch (const std::exception& e) {
+      log_and_print("\nFATAL ERROR: %s\n", exn_text(e));
+      // A fatal error is never reported as success.
+      if (util_state.return_value == 0) util_state.return_value = 1;
+    }
+  } catch (const Exit_process& x) {
+    std::fflush(nullptr);
+    return x.status;
+  }
+
+  // The closing steps, whatever happened.
+  try {
+    if (log_open()) {
+      stats::print(util_state.log_channel, "\n\t\tKemlu Timings\n");
+      std::fflush(util_state.log_channel);
+    }
+    for (const auto& c : arch::state.at_exit_commands) {
+      log_or_print("Executing: [%s]\n", c.command);
+      arch::exec_command(c.command, c.exact);
+    }
+    close_log();
+    exit_pause();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Fatal error: exception %s\n", exn_text(e).c_str());
+    std::fflush(nullptr);
+    return 2;
+  }
+  std::fflush(nullptr);
+  return util_state.return_value;
+}
+
+}  // namespace kemlu::driver
