@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "arch.h"
-#include "arch2.h"
 #include "myarg.h"
 #include "options.h"
 #include "outdest.h"
@@ -17,6 +16,7 @@
 #include "stats.h"
 #include "tpstate.h"
 #include "util.h"
+#include "var.h"
 #include "version.h"
 
 namespace kemlu::driver {
@@ -95,7 +95,7 @@ void end_of_run() {
 }
 
 // The platform variable as scripts left it.
-std::string kemlu_os() { return arch2::operating_system(); }
+std::string kemlu_os() { return var::get_string("%KEMLU_OS%"); }
 
 void exit_pause() {
   if (run.no_exit_pause) return;

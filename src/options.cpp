@@ -9,6 +9,7 @@
 #include "settings.h"
 #include "tpstate.h"
 #include "util.h"
+#include "var.h"
 #include "version.h"
 
 namespace kemlu::options {
@@ -58,7 +59,7 @@ void force(std::vector<int>& list, int n) {
   settings.specified_components = true;
 }
 
-void script_argument(const std::string& x) { pending.script_arguments.push_back(x); }
+void script_argument(const std::string& x) { var::set_string(sprintf("argv[%d]", run.script_arguments++), x); }
 
 void script_style(const std::string& x) {
   const std::string s = uppercase(x);
@@ -310,7 +311,7 @@ myarg::Table build_table() {
        "\tappend to log instead of overwriting"},
       {"--log-extern", S::Set(arch::state.log_extern_flag),
        "\talso log output from commands invoked by Kemlu "},
-      {"--debug-assign", S::Set(pending.debug_assign),
+      {"--debug-assign", S::Set(var::state.debug_assign),
        "\tPrint out all values assigned to TP2 variables"},
       {"--debug-value", S::Set(settings.debug_value),
        "\tPrint out all value expressions"},

@@ -86,6 +86,9 @@ struct Run_settings {
   bool tlkcmp_use_strings = false;
   std::optional<int> min;
   std::optional<int> max;
+  /// How many values --args, --args-rest and --args-list have stored so
+  /// far (the next goes to the script variable argv[N]).
+  int script_arguments = 0;
 
   // Files named on the command line.
   std::vector<std::string> baf_files;  ///< command-line order
@@ -128,11 +131,6 @@ struct Pending_options {
 
   // String tables: the BG2 convention of entry flags (--script-style).
   bool bg2_flags = false;
-
-  // Variable store: the values of --args, --args-rest and --args-list,
-  // for the script variables argv[0], argv[1] ...; --debug-assign.
-  std::vector<std::string> script_arguments;
-  bool debug_assign = false;
 
   // D printer: its comment and text switches, and the selected states.
   bool emit_comments = true;

@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "tpstate.h"
 #include "util.h"
+#include "var.h"
 
 namespace kemlu {
 namespace {
@@ -62,6 +63,7 @@ class Options : public ::testing::Test {
     backup_state.backup_dir.reset();
     testing::reset_util_flags();
     util_state.log_append_flag = false;
+    var::state.debug_assign = false;
   }
   // Parses a command line (program name added); the exit status, or -1.
   int parse(std::vector<std::string> args) {
@@ -156,11 +158,14 @@ TEST_F(Options, EachOptionWritesItsSetting) {
       {{"--noautoupdate", "--noselfupdatemsg", "--update-all"},
        [] { return run.noautoupdate && !pending.selfupdate_messages && run.update_all; }, "self-update"},
       {{"--args", "a", "--args-list", "b", "c", "--args-rest", "-d"},
-       [] { return pending.script_arguments == T{"a", "b", "c", "-d"}; }, "script arguments in order"},
+       [] {
+         return run.script_arguments == 4 && var::get_string("%argv[0]%-%argv[1]%-%argv[2]%-%argv[3]%") == "a-b-c--d";
+       },
+       "script arguments in order"},
       {{"--debug-vorn", "--debug-boiic", "--debug-change", "--debug-assign", "--debug-value", "--continue"},
        [] {
          return util_state.debug_internal_flag && settings.debug_boiic && settings.debug_change &&
-                pending.debug_assign && settings.debug_value && settings.continue_on_error;
+                var::state.debug_assign && settings.debug_value && settings.continue_on_error;
        },
        "debug flags"},
       {{"--backup", "bk"}, [] { return backup_state.backup_dir == "bk"; }, "backup"},
