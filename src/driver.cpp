@@ -102,9 +102,8 @@ void exit_pause() {
   // A script may set KEMLU_OS to ask for a pause after errors.
   bool pause = run.pause_at_exit || (util_state.return_value != 0 && kemlu_os() == "x86_WIN32");
   if (!pause) return;
-  std::fputs("\nPress ENTER to exit.\n", stdout);
-  std::fflush(stdout);
-  read_console_line();
+  write_console("\nPress ENTER to exit.\n");  // not into the log
+  read_console_line();                         // the end of input ends the wait too
 }
 
 }  // namespace
@@ -152,6 +151,8 @@ int entry(const std::vector<std::string>& argv) {
       if (util_state.return_value == 0) util_state.return_value = 1;
     }
   } catch (const Exit_process& x) {
+    // No timings and no deferred commands; the log is complete as it is.
+    close_log();
     std::fflush(nullptr);
     return x.status;
   }

@@ -10,7 +10,10 @@ namespace kemlu::outdest {
 
 Out_destination theout;
 
-void reset() { theout = Out_destination{}; }
+void reset() {
+  if (theout.chan && theout.chan != stdout) std::fclose(theout.chan);
+  theout = Out_destination{};
+}
 
 void set_theout(bool append, const std::string& name) {
   theout.append = append;
@@ -18,8 +21,8 @@ void set_theout(bool append, const std::string& name) {
     theout.dir = name;
     return;
   }
-  // A channel opened for an earlier name stays open; nothing is written to
-  // it any more.
+  // What went to an earlier file is complete: close it.
+  if (theout.chan && theout.chan != stdout) std::fclose(theout.chan);
   theout.file = name;
   theout.chan = nullptr;
 }

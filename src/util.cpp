@@ -27,6 +27,7 @@ void init_log(std::string_view version, const std::string& path) {
     write_console(sprintf("WARNING: unable to open log file [%s]: %s", path, exn_text(e)));
     return;
   }
+  if (util_state.log_channel) std::fclose(util_state.log_channel);  // a new log replaces the old
   util_state.log_channel = f;
   util_state.log_file_name = path;
   log_only("Kemlu v %s Log\n\n", version);

@@ -27,7 +27,6 @@ class Out : public ::testing::Test {
     testing::reset_util_flags();
   }
   ~Out() override {
-    if (theout.chan && theout.chan != stdout) std::fclose(theout.chan);
     outdest::reset();
     testing::reset_util_flags();
     fs::current_path(old_cwd);
