@@ -6,6 +6,7 @@
 // Kemlu.log, written whole and atomically.
 //
 // Owns: the installer state (safe_exit, clear_memory, the at-exit summary,
+// the include caches, the macro and function tables, the READLN answers,
 // interactive) and the log's text. Does not: read Kemlu.log (the log
 // grammar does), number the components of a parsed TP2 file, or know what
 // a component is called (the caller renders comments; see
@@ -16,9 +17,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings.h"
+#include "tp.h"
 
 namespace kemlu::tpstate {
 
@@ -30,16 +33,39 @@ struct Exit_message {
   bool operator==(const Exit_message&) const = default;
 };
 
+/// A macro as DEFINE_ACTION_MACRO or DEFINE_PATCH_MACRO left it: its
+/// local declarations and its body.
+template <class Body>
+struct Macro {
+  Tp_Local_Declaration_list locals;
+  Body body;
+};
+
+/// An answer that ACTION_READLN or PATCH_READLN read: the expression of
+/// the variable's name and the text typed.
+struct Readln_answer {
+  Ref<pe_str> variable;
+  std::string answer;
+};
+
 /// The installer state shared by the TP2 installation, the action and
 /// patch interpreters and the uninstaller; one instance for the run. The
-/// include caches, the macro and function tables and the replayed READLN
-/// answers hold parsed script pieces and join this record together with
-/// the script syntax tree.
+/// tables are shared by every TP2 of the run: a later definition of a
+/// name replaces the earlier one.
 struct State {
   bool safe_exit = false;     ///< --safe-exit: the log is saved around every component
   bool clear_memory = false;  ///< --clear-memory: CLEAR_MEMORY after every action
   /// The at-exit summary, newest first; one entry per component name.
   std::vector<Exit_message> strings_to_print_at_exit;
+  /// INCLUDEd libraries by file name, and PATCH_INCLUDEd ones.
+  std::unordered_map<std::string, Tp_Action_list> include_cache{5};
+  std::unordered_map<std::string, Tp_Patch_list> patch_include_cache{5};
+  std::unordered_map<std::string, Macro<Tp_Action_list>> action_macros{10};
+  std::unordered_map<std::string, Macro<Tp_Patch_list>> patch_macros{10};
+  std::unordered_map<std::string, Tp_Action::DEFINE_ACTION_FUNCTION> action_functions{10};
+  std::unordered_map<std::string, Tp_Action::DEFINE_PATCH_FUNCTION> patch_functions{10};
+  /// The READLN answers of the component being installed, newest first.
+  std::vector<Readln_answer> readln_answers;
   /// Questions may be asked; cleared for good before the first final
   /// re-install of the run.
   bool interactive = true;
