@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "arch.h"
+#include "load.h"
 #include "myarg.h"
 #include "options.h"
 #include "outdest.h"
@@ -14,6 +15,7 @@
 #include "platform/process.h"
 #include "settings.h"
 #include "stats.h"
+#include "tlk.h"
 #include "tpstate.h"
 #include "util.h"
 #include "var.h"
@@ -85,10 +87,22 @@ void check_tlkout(const std::string& name) {
   }
 }
 
-// The end of a run that got this far.
-void end_of_run() {
+// The end of a run that got this far: the records closed, the string
+// tables written when they changed, the archives closed, the converted
+// archives deleted and the summary printed.
+void end_of_run(game& g) {
   close_backup_records();
   backup_state.backup_dir.reset();
+  // The new strings of the run are appended to the tables here, or
+  // counted as not saved, once the string-reference unit keeps them.
+  if (!g.strset_undo.empty())
+    log_or_print("WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
+                 g.strset_undo.size());
+  // --tlkmerge files are merged here by the string-table tools.
+  if (run.tlkout && g.dialog_modified) tlk::save_tlk_file(*run.tlkout, g.dialog);
+  if (run.ftlkout && g.dialogf && g.dialogf_modified) tlk::save_tlk_file(*run.ftlkout, *g.dialogf);
+  for (auto& [name, archive] : g.loaded_biffs) archive.close();
+  for (const auto& f : load::state.cbf_cache_files) my_unlink(f);
   const auto& at_exit = tpstate::state.strings_to_print_at_exit;
   for (auto it = at_exit.rbegin(); it != at_exit.rend(); ++it)
     log_and_print("\n%s %s\n", it->result, it->component);
@@ -109,7 +123,8 @@ void exit_pause() {
 }  // namespace
 
 void main_run() {
-  // Set-up.
+  // Set-up: the output destination and the settings at their defaults,
+  // the option table, the banner.
   outdest::reset();
   options::reset();
   state.exe_base = exe_base_of(program_name());
@@ -119,21 +134,42 @@ void main_run() {
   if (std::stol(version) % 100 != 0)
     log_and_print(
         "This is a non-stable version. Unless you're sure about what you're doing, consider downgrading.\n");
+  // (The self-update on behalf of another copy comes here.)
+  load::state.game_paths = load::registry_game_paths();
 
-  // Options, in command-line order.
+  // The options take effect at once, in command-line order.
   myarg::state.current_index = 0;
   myarg::parse(
       util_state.argv, table, [&](const std::string& a) { options::handle_arg(a, table, header); }, header);
   if (run.exit) throw Exit_process{0};
+  // (--update-all brings the setup copies up to date here.)
   if (run.update_all) throw Exit_process{0};
 
-  // The setup auto mode, or a prompt for arguments.
-  bool setup_name = state.exe_base.find("SETUP") != std::string::npos;
+  // The setup auto mode (when it exists), or a prompt for arguments.
+  const bool setup_name = state.exe_base.find("SETUP") != std::string::npos;
   if (!setup_name && util_state.argv.size() <= 1) enter_arguments(table, header);
+
+  // The game, loaded once for the whole run.
+  load::state.current_game = run.nogame ? load::load_null_game() : load::load_game();
+  game& g = *load::state.current_game;
+  if (run.script_style) g.script_style = *run.script_style;
+  log_and_print("[%s] Using scripting style \"%s\"\n", program_name(), script_style_name(g.script_style));
+  // (New strings are numbered from g.dialog.size() on.)
+
+  // (The tool modes run here, each when its option or file list is set,
+  // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
+  // --extract-kits, the comparisons, --string, --strfind, the archive
+  // listings, --list-languages, --list-components, --save-components-name,
+  // the archive search and extraction, --make-biff, --remove-biff,
+  // --strapp, DLG files, translations, --testtrans, --trbify,
+  // --untraify-d, --traify, BAF files and D files.)
 
   if (run.tlkout) check_tlkout(*run.tlkout);
 
-  end_of_run();
+  // (The TP2 installations, --process-script, --change-log, --list-eff and
+  // the BCS files come here.)
+
+  end_of_run(g);
 }
 
 int entry(const std::vector<std::string>& argv) {

@@ -6,7 +6,9 @@
 
 #include "arch.h"
 #include "outdest.h"
+#include "load.h"
 #include "settings.h"
+#include "tlk.h"
 #include "tpstate.h"
 #include "util.h"
 #include "var.h"
@@ -20,11 +22,6 @@ Pending_options pending;
 bool State_filter::contains(int state) const {
   return std::any_of(ranges.begin(), ranges.end(),
                      [state](const auto& r) { return r.first <= state && state <= r.second; });
-}
-
-void Pending_options::add_game_path(std::string folder) {
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  game_paths.insert(game_paths.begin(), std::move(folder));
 }
 
 void reset() {
@@ -61,19 +58,19 @@ void force(std::vector<int>& list, int n) {
 
 void script_argument(const std::string& x) { var::set_string(sprintf("argv[%d]", run.script_arguments++), x); }
 
+// The style's name as scripts and the command line give it. An unknown
+// name fails with the message alone: there is no script position to
+// report it at.
 void script_style(const std::string& x) {
+  using enum kemlu::script_style;
   const std::string s = uppercase(x);
-  if (s == "BG" || s == "BG2") {
-    run.script_style = "BG2";
-    pending.bg2_flags = true;
-    return;
-  }
-  if (s == "BG1") run.script_style = "BG1";
-  else if (s == "IWD" || s == "IWD1") run.script_style = "IWD1";
-  else if (s == "IWD2") run.script_style = "IWD2";
-  else if (s == "PST") run.script_style = "PST";
+  if (s == "BG" || s == "BG2") run.script_style = BG2;
+  else if (s == "BG1") run.script_style = BG1;
+  else if (s == "IWD" || s == "IWD1") run.script_style = IWD1;
+  else if (s == "IWD2") run.script_style = IWD2;
+  else if (s == "PST") run.script_style = PST;
   else throw Failure("unknown SCRIPT_STYLE");
-  pending.bg2_flags = false;
+  tlk::state.bg2_flags = run.script_style == BG2;
 }
 
 }  // namespace
@@ -81,19 +78,19 @@ void script_style(const std::string& x) {
 myarg::Table build_table() {
   // clang-format off
   return {
-      {"--game", S::String([](const std::string& x) { pending.add_game_path(x); }),
+      {"--game", S::String(load::add_game_path),
        "X\tset main game directory to X"},
-      {"--game-by-type", S::String([](const std::string& x) { pending.add_game_path(arch::game_path_by_type(x)); }),
+      {"--game-by-type", S::String([](const std::string& x) { load::add_game_path(arch::game_path_by_type(x)); }),
        "X\tset main game directory to the one where X is installed (BG,BG2,IWD,IWD2,PST)"},
       {"--nogame", S::Set(run.nogame),
        "\tdo not load any default game files"},
-      {"--search", S::String([](const std::string& x) { pending.extra_override_paths.push_back(x); }),
+      {"--search", S::String(load::add_override_path),
        "X\tlook in X for input files (cumulative)"},
-      {"--search-ids", S::String([](const std::string& x) { pending.extra_ids_paths.push_back(x); }),
+      {"--search-ids", S::String(load::add_ids_path),
        "X\tlook in X for input IDS files (cumulative)"},
-      {"--tlkin", S::String([](const std::string& x) { pending.dialog_tlk_path = x; }),
+      {"--tlkin", S::String(load::set_dialog_tlk_path),
        "X\tuse X as DIALOG.TLK"},
-      {"--ftlkin", S::String([](const std::string& x) { pending.dialogf_tlk_path = x; }),
+      {"--ftlkin", S::String(load::set_dialogf_tlk_path),
        "X\tuse X as DIALOGF.TLK"},
       {"--tlkmerge", S::String(at_end(run.tlkmerge)),
        "X\tmerge X into loaded DIALOG.TLK"},
@@ -239,7 +236,7 @@ myarg::Table build_table() {
        "X\texamine all BIFF resources of extension X ... (cumulative)"},
       {"--biff-str", S::String(at_head(run.biff_str)),
        "X\t... and list those containing X (cumulative, regexp allowed)"},
-      {"--biff-name", S::Int([](int x) { pending.biff_name_offset = x; }),
+      {"--biff-name", S::Int([](int x) { load::state.biff_name_offset = x; }),
        "X\tassume matching items have a strref name at offset X"},
       {"--biff-value", S::Int([](int x) { run.biff_value = x; }),
        "X\t... or list those containing value X ..."},
@@ -372,7 +369,7 @@ void handle_arg(const std::string& arg, const myarg::Table& table, std::string_v
   else if (ext == "D") run.d_files.insert(run.d_files.begin(), arg);
   else if (ext == "DLG") run.dlg_files.insert(run.dlg_files.begin(), {base, "DLG"});
   else if (ext == "EFF" || ext == "ITM" || ext == "SPL") run.list_eff.push_back(arg);
-  else if (ext == "TLK") pending.dialog_tlk_path = arg;
+  else if (ext == "TLK") load::set_dialog_tlk_path(arg);
   else if (ext == "TP" || ext == "TP2") run.tp2_list.push_back(arg);
   else if (ext == "TRA" || ext == "TRB") run.transin.push_back(arg);
   else if (ext.empty() && select_states(arg)) return;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "load.h"
 #include "myarg.h"
 
 namespace kemlu::options {
@@ -35,8 +36,7 @@ struct Run_settings {
   std::vector<std::string> change_log;  ///< newest first
   bool noautoupdate = false;
   bool update_all = false;
-  /// --script-style as the style's name: "BG1", "BG2", "IWD1", "IWD2" or "PST".
-  std::optional<std::string> script_style;
+  std::optional<kemlu::script_style> script_style;
   std::optional<std::string> tlkout;
   std::optional<std::string> ftlkout;
 
@@ -115,23 +115,6 @@ struct State_filter {
 /// Settings whose units are not built yet. Each group moves into the unit
 /// named above it, and its options then write there.
 struct Pending_options {
-  // Game loading and resource lookup: the game search list (head first;
-  // the driver puts the default list in first), the extra override and
-  // IDS folders, the string tables to use, and the name offset of the
-  // archive search.
-  std::vector<std::string> game_paths;
-  std::vector<std::string> extra_override_paths;
-  std::vector<std::string> extra_ids_paths;
-  std::optional<std::string> dialog_tlk_path;
-  std::optional<std::string> dialogf_tlk_path;
-  std::optional<int> biff_name_offset;
-  /// add_game_path: the folder without its trailing "/" and "\", at the
-  /// head of game_paths.
-  void add_game_path(std::string folder);
-
-  // String tables: the BG2 convention of entry flags (--script-style).
-  bool bg2_flags = false;
-
   // D printer: its comment and text switches, and the selected states.
   bool emit_comments = true;
   bool emit_from_comments = true;

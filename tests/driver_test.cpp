@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "options.h"
+#include "support/game_fixture.h"
 #include "support/run_program.h"
+#include "tlk.h"
 #include "support/test_support.h"
 
 namespace kemlu {
@@ -131,15 +133,16 @@ TEST_F(Driver, FatalErrorsAreNeverSuccess) {
 }
 
 TEST_F(Driver, TheTlkoutCheck) {
+  const std::string style = "[" + kemlu + "] Using scripting style \"BG2\"\n";
   dir.write("dialog.tlk", "TLK V1  ");
-  auto r = kemlu_run({"--tlkout", "DIALOG.TLK"});
+  auto r = kemlu_run({"--nogame", "--tlkout", "DIALOG.TLK"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, banner + "[DIALOG.TLK] claims to be writeable.\n[DIALOG.TLK] claims to be a regular file.\n");
+  EXPECT_EQ(r.out, banner + style + "[DIALOG.TLK] claims to be writeable.\n[DIALOG.TLK] claims to be a regular file.\n");
   EXPECT_EQ(dir.read("dialog.tlk"), "TLK V1  ");
   // A new file in a folder that takes it: nothing to say.
-  r = kemlu_run({"--tlkout", "new.tlk"});
+  r = kemlu_run({"--nogame", "--tlkout", "new.tlk"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, banner);
+  EXPECT_EQ(r.out, banner + style);
   EXPECT_FALSE(fs::exists(dir.path() / "new.tlk"));
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
@@ -156,19 +159,81 @@ TEST_F(Driver, TheTlkoutCheck) {
     return m;
   };
   fs::create_directory(dir.path() / "folder.tlk");
-  r = kemlu_run({"--tlkout", "folder.tlk"});
+  r = kemlu_run({"--tlkout", "folder.tlk", "--nogame"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner + error_for("folder.tlk") + "\nFATAL ERROR: Sys_error(\"folder.tlk: Is a directory\")\n" +
+  EXPECT_EQ(r.out, banner + style + error_for("folder.tlk") + "\nFATAL ERROR: Sys_error(\"folder.tlk: Is a directory\")\n" +
                        "\nPress ENTER to exit.\n");
   // The pause waits for a line; --no-exit-pause skips it.
-  r = kemlu_run({"--tlkout", "folder.tlk", "--no-exit-pause"});
+  r = kemlu_run({"--tlkout", "folder.tlk", "--no-exit-pause", "--nogame"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.find("Press ENTER"), std::string::npos);
   // The save writes beside the file: a folder that does not exist fails
   // before anything is installed.
-  r = kemlu_run({"--tlkout", "nowhere/dialog.tlk", "--no-exit-pause"});
+  r = kemlu_run({"--tlkout", "nowhere/dialog.tlk", "--no-exit-pause", "--nogame"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.starts_with(banner + error_for("nowhere/dialog.tlk") + "\nFATAL ERROR: Sys_error(")) << r.out;
+  EXPECT_TRUE(r.out.starts_with(banner + style + error_for("nowhere/dialog.tlk") + "\nFATAL ERROR: Sys_error(")) << r.out;
+}
+
+// The game is loaded once, after the options; its style is shown.
+class Game_run : public ::testing::Test {
+ protected:
+  Program_result kemlu_run(std::vector<std::string> args) {
+    args.insert(args.begin(), kemlu);
+    return testing::run_program(Program_run{args, "", game.root(), {{"TERM", "xterm"}}, ""});
+  }
+  std::string style_line(const char* style) { return "[" + kemlu + "] Using scripting style \"" + style + "\"\n"; }
+  testing::Game_fixture game;
+};
+
+TEST_F(Game_run, StyleOfTheGameOrOfTheOption) {
+  game.fill_standard().build();
+  auto r = kemlu_run({"--game", game.path() + "/"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with(banner)) << r.out;
+  EXPECT_TRUE(r.out.ends_with(style_line("BG2"))) << r.out;
+  r = kemlu_run({"--script-style", "iwd", "--game", game.path()});
+  EXPECT_TRUE(r.out.ends_with(style_line("IWD1"))) << r.out;
+  // The empty game needs no chitin.key.
+  r = kemlu_run({"--nogame"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, banner + style_line("BG2"));
+  r = kemlu_run({"--nogame", "--script-style", "PST"});
+  EXPECT_EQ(r.out, banner + style_line("PST"));
+}
+
+TEST_F(Game_run, AMissingGameIsAFatalError) {
+  auto r = kemlu_run({"--game", game.root() + "/nowhere"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with(banner + "\nERROR: Unable to find CHITIN.KEY in:\n\t" + game.root() + "/nowhere\n\t.\n"))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with(
+      "\nFATAL ERROR: Failure(\"Unable to find CHITIN.KEY: run me in an Infinity Engine game directory\")\n"))
+      << r.out;
+}
+
+TEST_F(Game_run, ChangedStringTablesAreWrittenWhereTlkoutSays) {
+  // dialog.tlk is shorter than dialogf.tlk (7 entries), so loading pads
+  // it, and it has changed.
+  game.fill_standard();
+  game.dialog = {testing::tlk_text("one"), testing::tlk_text("two", "SND")};
+  game.build();
+  auto r = kemlu_run({"--game", game.path(), "--tlkout", "new.tlk", "--ftlkout", "newf.tlk"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[new.tlk] created, 7 string entries\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("newf.tlk"), std::string::npos) << r.out;  // dialogf.tlk is as it was
+  tlk_table written = tlk::load_tlk(game.root() + "/new.tlk");
+  ASSERT_EQ(written.size(), 7u);
+  EXPECT_EQ(written[0].text, "one");
+  EXPECT_EQ(written[1].sound, "SND");
+  EXPECT_FALSE(fs::exists(game.root() + "/newf.tlk"));
+
+  // Nothing changed: nothing is written.
+  game.dialog = tlk_table(7, testing::tlk_text("same"));
+  game.build();
+  fs::remove(game.root() + "/new.tlk");
+  r = kemlu_run({"--game", game.path(), "--tlkout", "new.tlk"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(fs::exists(game.root() + "/new.tlk"));
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "arch.h"
+#include "load.h"
 #include "options.h"
 #include "outdest.h"
 #include "platform/case_ins.h"
 #include "settings.h"
+#include "tlk.h"
 #include "support/test_support.h"
 #include "tpstate.h"
 #include "util.h"
@@ -64,6 +66,8 @@ class Options : public ::testing::Test {
     testing::reset_util_flags();
     util_state.log_append_flag = false;
     var::state.debug_assign = false;
+    load::state = load::State{};
+    tlk::state = tlk::State{};
   }
   // Parses a command line (program name added); the exit status, or -1.
   int parse(std::vector<std::string> args) {
@@ -119,12 +123,12 @@ TEST_F(Options, EachOptionWritesItsSetting) {
   using V = std::vector<int>;
   using T = std::vector<std::string>;
   Case cases[] = {
-      {{"--game", "a/", "--game", "b\\/\\"}, [] { return pending.game_paths == T{"b", "a"}; }, "game paths, last first"},
+      {{"--game", "a/", "--game", "b\\/\\"}, [] { return load::state.game_paths == T{"b", "a"}; }, "game paths, last first"},
       {{"--nogame"}, [] { return run.nogame; }, "nogame"},
       {{"--search", "o1", "--search", "o2", "--search-ids", "i"},
-       [] { return pending.extra_override_paths == T{"o1", "o2"} && pending.extra_ids_paths == T{"i"}; }, "search"},
+       [] { return load::state.extra_override_paths == T{"o1", "o2"} && load::state.extra_ids_paths == T{"i"}; }, "search"},
       {{"--tlkin", "m.tlk", "--ftlkin", "f.tlk"},
-       [] { return pending.dialog_tlk_path == "m.tlk" && pending.dialogf_tlk_path == "f.tlk"; }, "tlkin"},
+       [] { return load::state.dialog_tlk_path == "m.tlk" && load::state.dialogf_tlk_path == "f.tlk"; }, "tlkin"},
       {{"--tlkmerge", "1", "--tlkmerge", "2"}, [] { return run.tlkmerge == T{"1", "2"}; }, "tlkmerge in order"},
       {{"--yes", "--uninstall", "--reinstall"},
        [] { return settings.always_yes && settings.always_uninstall && settings.always_reinstall; }, "answers"},
@@ -206,7 +210,7 @@ TEST_F(Options, EachOptionWritesItsSetting) {
         "--biff-value", "0xFFFFFFFF", "--biff-value-at", "4"},
        [] {
          return run.biff == T{"B", "DATA/AR.BIF"} && run.biff_type == T{"ITM"} && run.biff_str == T{"s"} &&
-                pending.biff_name_offset == 8 && run.biff_value == -1 && run.biff_value_at == 4;
+                load::state.biff_name_offset == 8 && run.biff_value == -1 && run.biff_value_at == 4;
        },
        "archive search"},
       {{"--biff-get", "a", "--biff-get-list", "b", "c", "--biff-get-rest", "d", "--yes"},
@@ -243,7 +247,7 @@ TEST_F(Options, EachOptionWritesItsSetting) {
                                                                                   {"DIR/FOO", "DLG"}};
        },
        "DLG pairs upper-cased, newest first"},
-      {{"--tlkin", "a.tlk", "My.TLK"}, [] { return pending.dialog_tlk_path == "My.TLK"; }, "a TLK file is --tlkin"},
+      {{"--tlkin", "a.tlk", "My.TLK"}, [] { return load::state.dialog_tlk_path == "My.TLK"; }, "a TLK file is --tlkin"},
       {{"7-9", "12-10", "5x", "20"},
        [] {
          auto& f = pending.state_filter;
@@ -271,8 +275,8 @@ TEST_F(Options, ScriptStyles) {
                 {"Iwd1", "IWD1", false}, {"IWD2", "IWD2", false}, {"pst", "PST", false}};
   for (const auto& s : styles) {
     EXPECT_EQ(parse({"--script-style", "bg2", "--script-style", s.given}), -1);
-    EXPECT_EQ(run.script_style, s.style) << s.given;
-    EXPECT_EQ(pending.bg2_flags, s.bg2_flags) << s.given;
+    EXPECT_EQ(script_style_name(*run.script_style), s.style) << s.given;
+    EXPECT_EQ(tlk::state.bg2_flags, s.bg2_flags) << s.given;
   }
   try {
     parse({"--script-style", "bg3"});
