@@ -349,8 +349,10 @@ bool select_states(std::string_view arg) {
   if (i < arg.size() && arg[i] == '-') {
     size_t j = i + 1;
     if (auto m = leading_int(arg, j)) {
-      if (*n <= *m) pending.state_filter.ranges.emplace_back(*n, *m);
-      pending.state_filter_on = true;
+      if (*n <= *m) {  // N > M selects nothing
+        pending.state_filter.ranges.emplace_back(*n, *m);
+        pending.state_filter_on = true;
+      }
       return true;
     }
   }

@@ -255,8 +255,8 @@ TEST_F(Options, EachOptionWritesItsSetting) {
                 !f.contains(12) && f.contains(5) && f.contains(20) && !f.contains(6);
        },
        "state selections"},
-      {{"12-10"}, [] { return pending.state_filter_on && pending.state_filter.ranges.empty(); },
-       "an empty range still turns the filter on"},
+      {{"12-10"}, [] { return !pending.state_filter_on && pending.state_filter.ranges.empty(); },
+       "an empty range selects nothing"},
       {{"0-2000000000"}, [] { return pending.state_filter.contains(1999999999); }, "a wide range"},
   };
   for (const auto& c : cases) {
