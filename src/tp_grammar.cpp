@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "error.h"
+#include "tlexer_glr.h"
 #include "tp_grammar_tables.h"
 #include "tp_print.h"
 #include "util.h"
@@ -211,6 +212,17 @@ Ref<Start> parse_tokens(int start, elkhound::LexerInterface& lexer) {
   if (!result.holds<Ref<Start>>()) throw Failure("Elkhound internal");
   return result.as<Ref<Start>>();
 }
+
+Ref<Start> parse(int start, Lexbuf& lexbuf) {
+  tlexer::tLexer lexer;
+  lexer.set_tok(start);
+  lexer.set_lex(lexbuf.shared_from_this());
+  return parse_tokens(start, lexer);
+}
+
+Ref<Tp_File> tp_file(Lexbuf& lexbuf) { return tp_file_of(parse(START_FROM_TP, lexbuf)); }
+Tp_Action_list tpa_file(Lexbuf& lexbuf) { return tpa_file_of(parse(START_FROM_TPA, lexbuf)); }
+Tp_Patch_list tpp_file(Lexbuf& lexbuf) { return tpp_file_of(parse(START_FROM_TPP, lexbuf)); }
 
 Ref<Tp_File> tp_file_of(const Ref<Start>& s) {
   if (auto f = s->get_if<Start::TP_FILE>()) return f->file;

@@ -2,9 +2,9 @@
 // tables, the names of its symbols, the reduction dispatch over the 487
 // productions (the actions themselves are in the tp_reduce_*.cpp files),
 // the merge of two readings of the same text, the user-action record the
-// engine calls, and one run of the engine from a start token. It does not
-// hold the legacy grammar or the two-grammar entry points, and it does not
-// lex: the token source is handed in.
+// engine calls, one run of the engine from a start token over the
+// installation-script lexer, and the full-grammar entries by file kind. It
+// does not hold the legacy grammar or the two-grammar entry points.
 #pragma once
 
 #include <memory>
@@ -64,11 +64,24 @@ Value reduce(int production, const Value* args);
 /// console only. No warning is counted.
 Value merge(int nonterminal, const Value& first, const Value& second);
 
+/// The token kind unchanged: the grammar reclassifies no token. The engine
+/// does not call it.
+inline int reclassify_token(int kind, const Value&) { return kind; }
+
 /// One run of the engine over lexer's tokens, primed with start (one of
 /// the START_FROM_* tokens): the Start value. A text the grammar refuses
 /// is the parse error "GLR parse error" after the engine's report;
 /// failures of actions and of the lexer pass through unchanged.
 Ref<Start> parse_tokens(int start, elkhound::LexerInterface& lexer);
+
+/// One run of the engine over the text of lexbuf from start, with the
+/// installation-script lexer: parse_tokens over a fresh lexer.
+Ref<Start> parse(int start, Lexbuf& lexbuf);
+/// The full grammar's entries for parsing::parse_file: a TP2 file, an
+/// action library (TPA, TPH) and a patch library (TPP).
+Ref<Tp_File> tp_file(Lexbuf& lexbuf);
+Tp_Action_list tpa_file(Lexbuf& lexbuf);
+Tp_Patch_list tpp_file(Lexbuf& lexbuf);
 
 /// The value inside a Start of the wanted kind; any other kind fails with
 /// "Elkhound internal".

@@ -13,10 +13,9 @@
 #include "parsing.h"
 #include "support/test_support.h"
 #include "support/tp_stand_ins.h"
-#include "support/tp_token_source.h"
 #include "tp_dump.h"
 #include "tp_grammar.h"
-#include "tp_grammar_tables.h"
+#include "tlexer_glr.h"
 #include "tp_print.h"
 #include "util.h"
 
@@ -47,9 +46,13 @@ struct Parsed {
 };
 
 Parsed parse_text(int start, const std::string& text) {
-  static const kemlu::testing::Tp_token_source source(tables);
-  auto toks = source.tokens(text);
-  kemlu::testing::Token_list_lexer lexer(toks, tables, start);
+  auto lexbuf = parsing::lex_init_from_string("golden.tpa", text);
+  struct Pop {
+    ~Pop() { parsing::pop_context(); }
+  } pop;
+  tlexer::tLexer lexer;
+  lexer.set_tok(start);
+  lexer.set_lex(lexbuf);
   Parsed out;
   elkhound::user_actions traced = grammar().actions;
   traced.reductionAction = [&](int p, Value* args) {
@@ -63,17 +66,20 @@ Parsed parse_text(int start, const std::string& text) {
   return out;
 }
 
-Ref<Start> parse_entry(int start, const std::string& text) {
-  static const kemlu::testing::Tp_token_source source(tables);
-  auto toks = source.tokens(text);
-  kemlu::testing::Token_list_lexer lexer(toks, tables, start);
-  return parse_tokens(start, lexer);
+// Texts read through the full grammar's entries, as parse_file runs them.
+Tp_Action_list read_tpa(const std::string& text, const std::string& file = "test.tpa") {
+  return parsing::parse_file(true, parse_source::text(file, text), "Parsing TPA files", tpa_file);
+}
+Tp_Patch_list read_tpp(const std::string& text, const std::string& file = "test.tpp") {
+  return parsing::parse_file(true, parse_source::text(file, text), "Parsing TPP files", tpp_file);
+}
+Ref<Tp_File> read_tp2(const std::string& text, const std::string& file = "test.tp2") {
+  return parsing::parse_file(true, parse_source::text(file, text), "Parsing TP2 files", tp_file);
 }
 
 // The value expression of OUTER_SET x = text.
 Ref<Patch_Exp> expression(const std::string& text) {
-  Position at("exp.tpa");
-  auto actions = tpa_file_of(parse_entry(START_FROM_TPA, "OUTER_SET x = " + text));
+  auto actions = read_tpa("OUTER_SET x = " + text, "exp.tpa");
   if (actions.size() != 1 || !actions[0]->is<Tp_Action::OUTER_SET>()) throw Failure("not one OUTER_SET: " + text);
   return actions[0]->as<Tp_Action::OUTER_SET>().value;
 }
@@ -205,26 +211,34 @@ TEST(TpGrammar, StandInsMustMatchTheGrammar) {
 // --- start modes -------------------------------------------------------------------
 
 TEST(TpGrammar, EmptyLibrariesAndAnEmptyTp2) {
-  Position at("empty.tpa");
-  EXPECT_TRUE(tpa_file_of(parse_entry(START_FROM_TPA, "")).empty());
-  EXPECT_TRUE(tpp_file_of(parse_entry(START_FROM_TPP, "")).empty());
-  EXPECT_EQ(tp_dump::dump(*parse_entry(START_FROM_TPP, "")), "(TPP_FILE [])");
+  EXPECT_TRUE(read_tpa("").empty());
+  EXPECT_TRUE(read_tpp("").empty());
+  EXPECT_TRUE(read_tpa("  // nothing but a comment\n/* and\n another */\n").empty());
 
   Output_capture out(true);
-  EXPECT_THROW(parse_entry(START_FROM_TP, ""), Parse_error);
+  EXPECT_THROW(read_tp2("", "empty.tp2"), Parse_error);
   int s = elkhound::decodeShift(elkhound::getActionEntry(grammar().tables, 0, START_FROM_TP));
   std::string engine = "In state " + std::to_string(s) + ", I expected one of these tokens:\n  [289] BACKUP\n" +
                        "Parse error (state " + std::to_string(s) + ") at EOF\n";
-  EXPECT_EQ(out.console(), engine + "\n[empty.tpa] PARSE ERROR at line 1 column 0--1\nNear Text: \n\tGLR parse error\n");
+  // The engine's report is on the console only; the positioned reports
+  // and the parse driver's line go to both.
+  std::string reports =
+      "\n[empty.tp2] PARSE ERROR at line 1 column 0--1\nNear Text: \n\tGLR parse error\n"
+      "\n[empty.tp2]  ERROR at line 1 column 0--1\nNear Text: \n\tParsing.Parse_error\n"
+      "ERROR: parsing [empty.tp2]: Parsing.Parse_error\n";
+  EXPECT_EQ(out.console(), engine + reports);
+  EXPECT_EQ(out.log(), reports);
 }
 
 TEST(TpGrammar, EntriesCheckTheStartKind) {
-  Position at("kinds.tpa");
-  Ref<Start> tpa = parse_entry(START_FROM_TPA, "");
+  auto lexbuf = parsing::lex_init_from_string("kinds.tpa", "");
+  Ref<Start> tpa = parse(START_FROM_TPA, *lexbuf);
+  parsing::pop_context();
+  EXPECT_EQ(tp_dump::dump(*tpa), "(TPA_FILE [])");
   EXPECT_THROW(tp_file_of(tpa), Failure);
-  EXPECT_THROW(tpp_file_of(tpa), Failure);
   try {
     tpp_file_of(tpa);
+    ADD_FAILURE();
   } catch (const Failure& e) {
     EXPECT_EQ(e.message(), "Elkhound internal");
   }
@@ -290,23 +304,26 @@ TEST(TpGrammarMerge, OutputsGoWhereTheyShould) {
 }
 
 TEST(TpGrammarMerge, StringSetWithFiveTextsKeepsTheFirstReading) {
+  // The warning names the position of the token read when the readings
+  // meet: here the keyword after the fifth text.
   for (int round = 0; round < 2; ++round) {
-    Position at("five.tpa");
     Output_capture out(true);
-    auto actions = tpa_file_of(parse_entry(START_FROM_TPA, "STRING_SET a ~b~ c ~d~ ~e~"));
-    ASSERT_EQ(actions.size(), 1u);
+    auto actions = read_tpa("\n\nSTRING_SET a ~b~ c ~d~ ~e~\nOUTER_SET x = 1", "five.tpa");
+    ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(tp_dump::dump(*actions[0]),
               "(STRING_SET [(\"a\" (LOCAL_STRING \"b\" \"\" \"c\" \"\")) (\"d\" (LOCAL_STRING \"e\" \"\" \"e\" \"\"))] "
               "none)");
-    EXPECT_EQ(out.console(), "WARNING: possible ambiguity (merge String_Lse_List_Rev) at five.tpa.1.0:\n");
+    EXPECT_EQ(out.console(), "WARNING: possible ambiguity (merge String_Lse_List_Rev) at five.tpa.4.10:\n");
     EXPECT_EQ(out.log(), out.console());
   }
+  Output_capture out(true);
+  read_tpa("STRING_SET a ~b~ c ~d~ ~e~", "end.tpa");
+  EXPECT_EQ(out.console(), "WARNING: possible ambiguity (merge String_Lse_List_Rev) at end.tpa.1.26:\n");
 }
 
 TEST(TpGrammarMerge, OtherNonterminalsGetTheDefaultWarning) {
-  Position at("eval.tpa");
   Output_capture out(true);
-  auto actions = tpa_file_of(parse_entry(START_FROM_TPA, "STRING_SET_EVALUATE 1 ~a~ ~b~ 2 ~c~"));
+  auto actions = read_tpa("STRING_SET_EVALUATE 1 ~a~ ~b~ 2 ~c~", "eval.tpa");
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(tp_dump::dump(*actions[0]),
             "(STRING_SET_EVALUATE [((VALUE \"1\") (LOCAL_STRING \"a\" \"\" \"b\" \"\")) "
@@ -343,8 +360,7 @@ struct Text_hooks {
 };
 
 std::string strings_of(const std::string& text) {
-  Position at("text.tpa");
-  return tp_dump::dump(tpa_file_of(parse_entry(START_FROM_TPA, text)));
+  return tp_dump::dump(read_tpa(text, "text.tpa"));
 }
 
 TEST(TpGrammarText, WithoutHooksTextIsKeptAsWritten) {
@@ -368,9 +384,9 @@ TEST(TpGrammarText, ReferencesWithAGameBeingLoaded) {
 
 TEST(TpGrammarText, SettingAStringWithoutAGameEndsTheParse) {
   Text_hooks hooks;
-  Position at("nogame.tpa");
+  Output_capture out;
   try {
-    parse_entry(START_FROM_TPA, "STRING_SET a ~kept~ b !7 ~x~ c ~later~");
+    read_tpa("STRING_SET a ~kept~ b !7 ~x~ c ~later~", "nogame.tpa");
     ADD_FAILURE() << "no failure";
   } catch (const Failure& e) {
     EXPECT_EQ(e.message(), "cannot set strings at this point: no game loaded");
@@ -657,25 +673,33 @@ TEST(TpGrammarGolden, EverySharedProductionGivesItsTree) {
   std::set<int> reached;
   for (const auto& g : goldens) {
     SCOPED_TRACE(g.text);
-    Position at("golden.tpa");
     Output_capture quiet;
-    std::string got;
+    std::string got, entry;
     std::set<int> reduced;
     try {
       if (g.start == EXP) {
-        Parsed p = parse_text(START_FROM_TPA, std::string("OUTER_SET x = ") + g.text);
+        std::string text = std::string("OUTER_SET x = ") + g.text;
+        Parsed p = parse_text(START_FROM_TPA, text);
         reduced = p.reduced;
         got = tp_dump::dump(*tpa_file_of(p.start).at(0)->as<Tp_Action::OUTER_SET>().value);
+        entry = tp_dump::dump(*read_tpa(text).at(0)->as<Tp_Action::OUTER_SET>().value);
       } else {
         Parsed p = parse_text(g.start, g.text);
         reduced = p.reduced;
-        got = g.start == START_FROM_TPA ? tp_dump::dump(tpa_file_of(p.start)) : tp_dump::dump(tpp_file_of(p.start));
+        if (g.start == START_FROM_TPA) {
+          got = tp_dump::dump(tpa_file_of(p.start));
+          entry = tp_dump::dump(read_tpa(g.text));
+        } else {
+          got = tp_dump::dump(tpp_file_of(p.start));
+          entry = tp_dump::dump(read_tpp(g.text));
+        }
       }
     } catch (const std::exception& e) {
       ADD_FAILURE() << exn_text(e) << "\n" << quiet.console();
       continue;
     }
-    EXPECT_EQ(got, g.tree);
+    EXPECT_EQ(entry, g.tree);
+    EXPECT_EQ(got, entry);
     EXPECT_TRUE(reduced.count(g.production)) << "production " << g.production << " not reduced";
     EXPECT_EQ(quiet.console(), "") << "no warnings expected";
     reached.insert(g.production);
@@ -689,9 +713,8 @@ TEST(TpGrammarGolden, EverySharedProductionGivesItsTree) {
 
 TEST(TpGrammarGolden, NotAnInteger) {
   for (const char* text : {"COPY_ALL_GAM_FILES IF_SIZE_IS abc", "OUTER_SET x = FILE_SIZE f ten"}) {
-    Position at("bad.tpa");
     Output_capture out;
-    EXPECT_THROW(parse_entry(START_FROM_TPA, text), Parse_error) << text;
+    EXPECT_THROW(read_tpa(text, "bad.tpa"), Parse_error) << text;
     EXPECT_NE(out.console().find("\tNot An Integer\n"), std::string::npos) << out.console();
   }
 }
@@ -762,8 +785,7 @@ TEST(TpGrammarPrecedence, GroupingAsPrinted) {
 TEST(TpGrammar, LongListsStayInFileOrder) {
   std::string text = "INCLUDE";
   for (int i = 0; i < 20000; ++i) text += " f" + std::to_string(i);
-  Position at("long.tpa");
-  auto actions = tpa_file_of(parse_entry(START_FROM_TPA, text));
+  auto actions = read_tpa(text, "long.tpa");
   ASSERT_EQ(actions.size(), 1u);
   const Texts& files = actions[0]->as<Tp_Action::INCLUDE>().files;
   ASSERT_EQ(files.size(), 20000u);
