@@ -719,6 +719,16 @@ TEST(TpGrammarGolden, NotAnInteger) {
   }
 }
 
+TEST(TpGrammarGolden, RefusedTexts) {
+  // COMPILE needs a file; a DOLLARS element needs its parentheses; a
+  // STRING_SET entry needs its text.
+  for (const char* text : {"COMPILE", "OUTER_SET x = $a", "STRING_SET a", "OUTER_SET x = 1 +"}) {
+    Output_capture out;
+    EXPECT_THROW(read_tpa(text, "refused.tpa"), Parse_error) << text;
+    EXPECT_NE(out.console().find("\tGLR parse error\n"), std::string::npos) << out.console();
+  }
+}
+
 // --- binding strength ------------------------------------------------------------------
 
 TEST(TpGrammarPrecedence, GroupingAsPrinted) {
