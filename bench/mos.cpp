@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "mos.h"
@@ -50,8 +51,11 @@ double encode(const mos::mos& original, int runs, size_t& bytes) {
 int main() {
   size_t bytes = 0;
   const mos::mos tile = image(64, 64, true);
+  std::set<std::array<std::uint8_t, 4>> distinct;
+  for (const auto& column : tile)
+    for (const mos_colour& c : column) distinct.insert(c.bytes);
   const double t_tile = encode(tile, 5, bytes);
-  std::printf("one 64x64 tile of 4096 colours: %.4f s (target: well under 1 s)\n", t_tile);
+  std::printf("one 64x64 tile of %zu colours: %.4f s (target: well under 1 s)\n", distinct.size(), t_tile);
 
   const mos::mos full = image(640, 512, true);
   const double t_full = encode(full, 3, bytes);

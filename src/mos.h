@@ -21,7 +21,7 @@ namespace kemlu::mos {
 /// four bytes of its palette entry, in the order the file stores them.
 struct mos_colour {
   bool transparent = false;
-  std::array<std::uint8_t, 4> bytes{};  ///< all 0 when transparent
+  std::array<std::uint8_t, 4> bytes{};  ///< meaningless when transparent (kept 0)
 
   static mos_colour Transparent() {
     mos_colour c;
@@ -33,7 +33,9 @@ struct mos_colour {
     c.bytes = {b0, b1, b2, b3};
     return c;
   }
-  bool operator==(const mos_colour& o) const { return transparent == o.transparent && bytes == o.bytes; }
+  bool operator==(const mos_colour& o) const {
+    return transparent ? o.transparent : !o.transparent && bytes == o.bytes;
+  }
 };
 
 /// A decoded image: columns from left to right, each from top to bottom,
