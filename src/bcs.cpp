@@ -215,6 +215,15 @@ Extensions action_extensions(std::int32_t id, int position) {
   }
 }
 
+// Whether an override folder holds the file above the size that files
+// are read whole to; the lookup refuses such a file and goes on as if it
+// were not there.
+bool too_large_in_override(const game& g, const std::string& file) {
+  for (const std::string& folder : g.override_paths)
+    if (file_size(folder + "/" + file) > max_file_size) return true;
+  return false;
+}
+
 // Whether the game has the resource under one of the extensions. A file
 // too large to be read whole exists; any other failure means it does
 // not.
@@ -224,8 +233,10 @@ bool resource_exists(game& g, const std::string& name, Extensions extensions) {
       load::state.quiet_lookup = true;
       if (!load::load_resource("FILE_EXISTS_IN_GAME", g, true, name, ext).bytes.empty()) return true;
     } catch (const Failure& f) {
-      // load_file's refusal of a file above its size limit.
+      // A file of the current folder above the size limit, refused as
+      // "error loading PATH".
       if (f.message().starts_with("error loading ")) return true;
+      if (is_implicit(name) && too_large_in_override(g, name + "." + ext)) return true;
     } catch (const Error&) {
     }
   }
