@@ -212,17 +212,14 @@ void apply_feature(dlg::trans& t, Feature f) {
 
 tlk_string local_string(lse l) {
   tlk_string s = tlk_string::local_string(std::move(l));
-  if (state.hooks.collect_string) state.hooks.collect_string(s);
+  dc::collect_string(s);
   return s;
 }
 
-tlk_string resolve_trans_ref(int n) {
-  const tlk_string ref = tlk_string::trans_ref(n);
-  return state.hooks.resolve_string_while_loading ? state.hooks.resolve_string_while_loading(ref) : ref;
-}
+tlk_string resolve_trans_ref(int n) { return dc::resolve_string_while_loading(tlk_string::trans_ref(n)); }
 
 tlk_string forced_string(int n, const tlk_string& text) {
-  if (state.hooks.set_string_while_loading) state.hooks.set_string_while_loading(n, text);
+  dc::set_string_while_loading(n, text);
   return tlk_string::string_ref(n);
 }
 

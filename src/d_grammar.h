@@ -1,8 +1,8 @@
 // The D grammar and the two text formats that share its lexer and tables:
 // translation files (TRA) and the installed-mods log. A D file becomes a
 // list of d_action values; while it is parsed, trigger and action texts
-// are checked, @n references resolved and !n texts stored at once, through
-// the hooks below. This header holds the grammar's run-wide state, its
+// are checked through the hooks below, and @n references resolved and !n
+// texts stored at once by the game-text unit (dc.h). This header holds the grammar's run-wide state, its
 // hooks and counters; the grammar and its entries (d_file, tra_file,
 // log_file, declared in the generated d_grammar.tab.hpp) are in
 // d_grammar.y, the lexer in dlexer.cpp. What the actions do to dialogues
@@ -22,18 +22,13 @@
 
 namespace kemlu::d_grammar {
 
-/// The services that game-text references and the script grammar lend the
-/// D grammar while it parses. Each hook left empty keeps the text as
-/// written: @n stays a TRANS_REF, !n stores nothing (the form still gives
-/// STRING_REF n), no string is collected, and trigger and action texts are
-/// taken unchanged.
+/// The services that the script grammar lends the D grammar while it
+/// parses. A hook left empty takes trigger and action texts unchanged.
+/// (Game text goes straight to the game-text unit: @n through
+/// dc::resolve_string_while_loading, !n through
+/// dc::set_string_while_loading, every local string through
+/// dc::collect_string.)
 struct Hooks {
-  /// @n as it is read: resolution on the game being loaded.
-  std::function<tlk_string(const tlk_string&)> resolve_string_while_loading;
-  /// !n text: stores the text as entry n at once; may fail.
-  std::function<void(int, const tlk_string&)> set_string_while_loading;
-  /// Every local string the grammar builds, for the translation tools.
-  std::function<void(const tlk_string&)> collect_string;
   /// Parses a trigger (or action) list with the script grammar from the
   /// buffer given (its position is already pushed) and prints it back; a
   /// failure is reported as a warning and the text kept.

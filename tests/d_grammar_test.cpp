@@ -1,7 +1,7 @@
 // The D grammar, TRA files and the installed-mods log: one snippet per D
-// form checked through a dump of the tree, the current unit, chains, the
-// hooks for game text and for checking trigger and action texts, and the
-// errors that end a parse.
+// form checked through a dump of the tree, the current unit, chains, game
+// text resolved, set and collected while parsing, the hooks for checking
+// trigger and action texts, and the errors that end a parse.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,10 @@
 #include "d_action.h"
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
+#include "dc.h"
+#include "load.h"
 #include "parsing.h"
+#include "tlk.h"
 #include "support/test_support.h"
 #include "util.h"
 
@@ -168,8 +171,22 @@ std::string dump(const d_action& a) {
 // ---------------------------------------------------------------------------
 // Running the grammar.
 
+// A game of 100 blank entries that parses may store !n texts in.
+struct Small_game {
+  game g;
+  Small_game() {
+    g.dialog.assign(100, tlk::blank_entry());
+    load::create_dialog_search(g);
+  }
+};
+
 struct Fresh_state {
+  dc::State saved_text_state = dc::state;
   Fresh_state() {
+    dc::state.game_while_loading = nullptr;
+    dc::state.collected_strings.reset();
+    dc::state.translation_stack.assign(1, dc::Translation_table());
+    dc::state.next_new_string_index = 100;
     state.current_unit.reset();
     state.pending_chains.clear();
     state.chain_label_counter = 0;
@@ -179,6 +196,7 @@ struct Fresh_state {
     util_state.errors_flag = false;
   }
   ~Fresh_state() {
+    dc::state = saved_text_state;
     state.hooks = Hooks{};
     util_state.modder_flag = false;
     util_state.errors_flag = false;
@@ -237,7 +255,6 @@ TEST(DGrammar, EachActionFormBuildsItsTree) {
       {"REPLACE bar IF ~~ 2 SAY @4 IF ~~ DO ~A()~ SOLVED_JOURNAL ~s~ UNSOLVED_JOURNAL ~u~ FLAGS 0x200 EXIT END END",
        "REPLACE BAR [<2 @4 [{flags=512 UJ=~u~ do=~A()~ EXIT}]>]"},
       {"REPLACE_SAY bar 3 ~new~", "REPLACE_SAY BAR 3 ~new~"},
-      {"REPLACE_SAY bar 3 !70 ~forced~", "REPLACE_SAY BAR 3 #70"},
       {"REPLACE_STATE_TRIGGER bar 1 ~T()~ 2 3", "REPLACE_STATE_TRIGGER BAR [1 2 3] ~T()~"},
       {"R_S_T bar 1 ~T()~", "REPLACE_STATE_TRIGGER BAR [1] ~T()~"},
       {"ADD_STATE_TRIGGER bar 1 ~T()~ 5", "ADD_STATE_TRIGGER BAR [1 5] ~T()~"},
@@ -387,31 +404,34 @@ TEST(DGrammar, ChainConditionsAndNumbers) {
             "CHAIN3 ONE 3 [(3:A ~x~) (1:B if=~B() c~ ~y~) (0:C if=~B()~ ~z~) (2:D ~w~)] [{EXIT}] var=v");
 }
 
-TEST(DGrammar, TextsResolveThroughTheHooks) {
+TEST(DGrammar, GameTextIsResolvedSetAndCollectedWhileParsing) {
   Fresh_state fresh;
   Output_capture cap;
-  // Without a game-text service, @n stays as written and !n stores nothing.
+  // Without a game being loaded, @n stays as written and !n cannot be stored.
   EXPECT_EQ(one("REPLACE_SAY x 1 @5"), "REPLACE_SAY X 1 @5");
-
-  std::vector<std::string> calls;
-  state.hooks.resolve_string_while_loading = [&](const tlk_string& t) {
-    calls.push_back("resolve " + dump(t));
-    return tlk_string::string_ref(1000 + t.number);
-  };
-  state.hooks.set_string_while_loading = [&](int n, const tlk_string& t) {
-    calls.push_back("set " + std::to_string(n) + " " + dump(t));
-  };
-  state.hooks.collect_string = [&](const tlk_string& t) { calls.push_back("collect " + dump(t)); };
-  EXPECT_EQ(one("APPEND x IF ~~ s SAY @5 IF ~~ REPLY !7 ~seven~ JOURNAL ~j~ [S] EXIT END END"),
-            "APPEND X [<s #1005 [{reply=#7 J=~j~[S] EXIT}]>]");
-  EXPECT_EQ(calls, (std::vector<std::string>{"resolve @5", "collect ~seven~", "set 7 ~seven~", "collect ~j~[S]"}));
-
-  // A failing !n ends the parse.
-  state.hooks.set_string_while_loading = [](int, const tlk_string&) {
-    throw Failure("cannot set strings at this point: no game loaded");
-  };
   EXPECT_EQ(failure_of([] { parse_d("REPLACE_SAY x 1 !3 ~t~"); }),
             "Failure(\"cannot set strings at this point: no game loaded\")");
+
+  Small_game loaded;
+  loaded.g.dialog[2].text = "two";
+  load::create_dialog_search(loaded.g);
+  dc::state.game_while_loading = &loaded.g;
+  dc::state.collected_strings.emplace();
+  dc::add_trans_strings({{5, tlk_string::local_string({"two", "", "two", ""})}});
+  EXPECT_EQ(one("APPEND x IF ~~ s SAY @5 IF ~~ REPLY !7 ~seven~ JOURNAL ~j~ [S] EXIT END END"),
+            "APPEND X [<s #2 [{reply=#7 J=~j~[S] EXIT}]>]");
+  EXPECT_EQ(one("REPLACE_SAY bar 3 !70 ~forced~"), "REPLACE_SAY BAR 3 #70");
+  EXPECT_EQ(loaded.g.dialog[7].text, "seven");
+  EXPECT_EQ(loaded.g.dialog[70].text, "forced");
+  ASSERT_EQ(loaded.g.strset_undo.size(), 2u);
+  EXPECT_EQ(loaded.g.strset_undo[0].index, 70);
+  EXPECT_EQ(loaded.g.strset_undo[1].index, 7);
+  std::vector<std::string> collected;
+  for (const tlk_string& t : dc::state.collected_strings->newest_first()) collected.push_back(dump(t));
+  EXPECT_EQ(collected, (std::vector<std::string>{"~forced~", "~j~[S]", "~seven~"}));
+
+  // A failing !n ends the parse.
+  EXPECT_EQ(failure_of([] { parse_d("REPLACE_SAY x 1 !300 ~t~"); }), "Failure(\"SET_STRING out of range\")");
 }
 
 TEST(DGrammar, TriggerAndActionTextsAreChecked) {
@@ -451,13 +471,15 @@ TEST(DGrammar, TriggerAndActionTextsAreChecked) {
 TEST(DGrammar, AlterTransValuesThatDoNotCheckAreKeptWithAWarning) {
   Fresh_state fresh;
   Output_capture cap;
-  state.hooks.resolve_string_while_loading = [](const tlk_string&) -> tlk_string { throw Not_found(); };
+  Small_game loaded;  // and no translations: @4 is missing
+  dc::state.game_while_loading = &loaded.g;
   EXPECT_EQ(one("ALTER_TRANS x BEGIN 1 END BEGIN 0 END BEGIN ~FLAGS~ ~many~ EPILOGUE ~GOTO  2~ Reply ~@4~ "
                 "~JOURNAL~ ~#x~ EPILOGUE ~+ 3~ END"),
             "ALTER_TRANS X [1] [0] FLAGS=~many~ EPILOGUE=~GOTO  2~ Reply=~@4~ JOURNAL=~#x~ EPILOGUE=~+ 3~");
   EXPECT_EQ(cap.console(),
             "WARNING: can not verify FLAGS parameter for ALTER_TRANS stuff list near line 1, column 58 of test.d"
             "WARNING: can not verify EPILOGUE parameter for ALTER_TRANS stuff list near line 1, column 77 of test.d"
+            "ERROR: No translation provided for @4\n"
             "WARNING: can not verify Reply parameter for ALTER_TRANS stuff list near line 1, column 88 of test.d"
             "WARNING: can not verify JOURNAL parameter for ALTER_TRANS stuff list near line 1, column 103 of test.d");
   EXPECT_TRUE(util_state.errors_flag);
@@ -512,24 +534,29 @@ std::vector<std::pair<int, tlk_string>> parse_tra(const std::string& text) {
 TEST(TraGrammar, EntriesInFileOrder) {
   Fresh_state fresh;
   Output_capture cap;
-  std::vector<std::string> sets;
-  state.hooks.set_string_while_loading = [&](int n, const tlk_string& t) {
-    sets.push_back(std::to_string(n) + "=" + dump(t));
-  };
   const auto entries = parse_tra(
       "// translations\n"
       "@1 = ~Hello~\n"
       "@2 = ~Male~ [M1] ~Female~ [F1]\n"
       "@3 = #1234\n"
       "@4 = @1 /* a reference to another translation */\n"
-      "@-5 = !99 ~Set at once~\n"
+      "@-5 = #99\n"
       "@1 = ~~~~~wide ~ text~~~~~ [SND]\n"
       "@6 = ~a~ ^ ~b~ ~c~\n");
   std::vector<std::string> got;
   for (const auto& [n, t] : entries) got.push_back(std::to_string(n) + "=" + dump(t));
   EXPECT_EQ(got, (std::vector<std::string>{"1=~Hello~", "2=~Male~[M1]/~Female~[F1]", "3=#1234", "4=@1", "-5=#99",
                                            "1=~wide ~ text~[SND]", "6=~ab~/~c~"}));
-  EXPECT_EQ(sets, (std::vector<std::string>{"99=~Set at once~"}));
+
+  // With a game being loaded, @n is resolved and !n stored as they are read.
+  Small_game loaded;
+  dc::state.game_while_loading = &loaded.g;
+  dc::add_trans_strings({{1, tlk_string::string_ref(3)}});
+  got.clear();
+  for (const auto& [n, t] : parse_tra("@7 = !99 ~Set at once~\n@8 = @1\n"))
+    got.push_back(std::to_string(n) + "=" + dump(t));
+  EXPECT_EQ(got, (std::vector<std::string>{"7=#99", "8=#3"}));
+  EXPECT_EQ(loaded.g.dialog[99].text, "Set at once");
   EXPECT_TRUE(parse_tra("").empty());
   EXPECT_EQ(failure_of([] { parse_tra("@1 ~missing equals~"); }), "Parsing.Parse_error");
   EXPECT_EQ(failure_of([] { parse_tra("1 = ~no at sign~"); }), "Parsing.Parse_error");
