@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "d_grammar_internal.h"
+#include "dc_hooks.h"
 #include "util.h"
 
 namespace kemlu::d_grammar {
@@ -212,14 +213,14 @@ void apply_feature(dlg::trans& t, Feature f) {
 
 tlk_string local_string(lse l) {
   tlk_string s = tlk_string::local_string(std::move(l));
-  dc::collect_string(s);
+  dc::parse_hooks.collect(s);
   return s;
 }
 
-tlk_string resolve_trans_ref(int n) { return dc::resolve_string_while_loading(tlk_string::trans_ref(n)); }
+tlk_string resolve_trans_ref(int n) { return dc::parse_hooks.resolve(tlk_string::trans_ref(n)); }
 
 tlk_string forced_string(int n, const tlk_string& text) {
-  dc::set_string_while_loading(n, text);
+  dc::parse_hooks.set(n, text);
   return tlk_string::string_ref(n);
 }
 

@@ -2,11 +2,12 @@
 // translation files (TRA) and the installed-mods log. A D file becomes a
 // list of d_action values; while it is parsed, trigger and action texts
 // are checked through the hooks below, and @n references resolved and !n
-// texts stored at once by the game-text unit (dc.h). This header holds the grammar's run-wide state, its
-// hooks and counters; the grammar and its entries (d_file, tra_file,
-// log_file, declared in the generated d_grammar.tab.hpp) are in
-// d_grammar.y, the lexer in dlexer.cpp. What the actions do to dialogues
-// is the dialogue compiler's business, not this unit's.
+// texts stored at once by the game-text unit (dc_hooks.h). This header
+// holds the grammar's run-wide state, its hooks and counters; the grammar
+// and its entries (d_file, tra_file, log_file, declared in the generated
+// d_grammar.tab.hpp) are in d_grammar.y, the lexer in dlexer.cpp. What
+// the actions do to dialogues is the dialogue compiler's business, not
+// this unit's.
 #pragma once
 
 #include <functional>
@@ -24,10 +25,8 @@ namespace kemlu::d_grammar {
 
 /// The services that the script grammar lends the D grammar while it
 /// parses. A hook left empty takes trigger and action texts unchanged.
-/// (Game text goes straight to the game-text unit: @n through
-/// dc::resolve_string_while_loading, !n through
-/// dc::set_string_while_loading, every local string through
-/// dc::collect_string.)
+/// (Game text goes to the game-text unit through dc::parse_hooks, as in
+/// every grammar: see dc_hooks.h.)
 struct Hooks {
   /// Parses a trigger (or action) list with the script grammar from the
   /// buffer given (its position is already pushed) and prints it back; a

@@ -1,10 +1,12 @@
 // What the parsers do with game text as they read it: resolve @n on the
 // game being loaded, store a !n text as string-table entry n, and collect
 // every local string for the translation tools. Every grammar that reads
-// game text calls these three through the one record below; the game-text
-// unit fills it in. A hook left empty keeps the text as written: @n stays
-// a TRANS_REF, !n stores nothing (the entry still reads as STRING_REF n)
-// and nothing is collected.
+// game text calls these three through the one record below. A hook left
+// empty (as in every run) goes to the game-text unit: dc::
+// resolve_string_while_loading, set_string_while_loading and
+// collect_string (dc.h), which act on dc::state.game_while_loading and
+// dc::state.collected_strings. Tests of a grammar may fill a hook to see
+// each call the grammar makes.
 #pragma once
 
 #include <functional>
@@ -24,13 +26,15 @@ struct Parse_hooks {
   std::function<void(const tlk_string&)> collect_string;
 
   tlk_string resolve(const tlk_string& ts) const {
-    return resolve_string_while_loading ? resolve_string_while_loading(ts) : ts;
+    return resolve_string_while_loading ? resolve_string_while_loading(ts) : dc::resolve_string_while_loading(ts);
   }
   void set(int index, const tlk_string& ts) const {
     if (set_string_while_loading) set_string_while_loading(index, ts);
+    else dc::set_string_while_loading(index, ts);
   }
   void collect(const tlk_string& ts) const {
     if (collect_string) collect_string(ts);
+    else dc::collect_string(ts);
   }
 };
 inline Parse_hooks parse_hooks;

@@ -3,6 +3,7 @@
 // golden trees of the shared constructs and value expressions.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "dc_hooks.h"
+#include "load.h"
 #include "parsing.h"
 #include "support/test_support.h"
 #include "support/tp_stand_ins.h"
 #include "tp_dump.h"
 #include "tp_grammar.h"
 #include "tlexer_glr.h"
+#include "tlk.h"
 #include "tp_print.h"
 #include "util.h"
 
@@ -363,9 +366,40 @@ std::string strings_of(const std::string& text) {
   return tp_dump::dump(read_tpa(text, "text.tpa"));
 }
 
-TEST(TpGrammarText, WithoutHooksTextIsKeptAsWritten) {
-  EXPECT_EQ(strings_of("STRING_SET a @3 b !7 ~x~ c #9"),
-            "[(STRING_SET [(\"a\" (TRANS_REF 3)) (\"b\" (STRING_REF 7)) (\"c\" (STRING_REF 9))] none)]");
+TEST(TpGrammarText, WithoutAGameTextIsKeptAsWritten) {
+  EXPECT_EQ(strings_of("STRING_SET a @3 c #9"),
+            "[(STRING_SET [(\"a\" (TRANS_REF 3)) (\"c\" (STRING_REF 9))] none)]");
+  Output_capture out;
+  try {
+    strings_of("STRING_SET b !7 ~x~");
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.message(), "cannot set strings at this point: no game loaded");
+  }
+}
+
+// With no hook filled, game text goes to the game-text unit.
+TEST(TpGrammarText, TheGameTextUnitResolvesSetsAndCollects) {
+  struct Restore {
+    dc::State saved = dc::state;
+    ~Restore() { dc::state = saved; }
+  } restore;
+  game g;
+  g.dialog.assign(10, tlk::blank_entry());
+  g.dialog[4].text = "four";
+  load::create_dialog_search(g);
+  dc::state.next_new_string_index = 10;
+  dc::state.game_while_loading = &g;
+  dc::state.collected_strings.emplace();
+  dc::add_trans_strings({{3, tlk_string::local_string({"four", "", "four", ""})}});
+  EXPECT_EQ(strings_of("STRING_SET a @3 b !7 ~x~ [snd]"),
+            "[(STRING_SET [(\"a\" (STRING_REF 4)) (\"b\" (STRING_REF 7))] none)]");
+  EXPECT_EQ(g.dialog[7].text, "x");
+  EXPECT_EQ(g.dialog[7].sound, "snd");
+  ASSERT_EQ(g.strset_undo.size(), 1u);
+  EXPECT_EQ(g.strset_undo[0].index, 7);
+  EXPECT_EQ(dc::state.collected_strings->newest_first(),
+            (std::deque<tlk_string>{tlk_string::local_string({"x", "snd", "x", "snd"})}));
 }
 
 TEST(TpGrammarText, ReferencesWithAGameBeingLoaded) {
@@ -670,6 +704,11 @@ const Golden goldens[] = {
 };
 
 TEST(TpGrammarGolden, EverySharedProductionGivesItsTree) {
+  // !n needs a game to store its text in; the trees are the point here.
+  struct Forced_strings_go_nowhere {
+    Forced_strings_go_nowhere() { dc::parse_hooks.set_string_while_loading = [](int, const tlk_string&) {}; }
+    ~Forced_strings_go_nowhere() { dc::parse_hooks = dc::Parse_hooks(); }
+  } forced;
   std::set<int> reached;
   for (const auto& g : goldens) {
     SCOPED_TRACE(g.text);
