@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "arch.h"
+#include "dc.h"
 #include "load.h"
 #include "myarg.h"
 #include "options.h"
@@ -93,8 +94,13 @@ void check_tlkout(const std::string& name) {
 void end_of_run(game& g) {
   close_backup_records();
   backup_state.backup_dir.reset();
-  // The new strings of the run are appended to the tables here, or
-  // counted as not saved, once the string-reference unit keeps them.
+  auto& queue = dc::state.new_string_queue;
+  if (!queue.empty()) {
+    if (!run.tlkout && !run.ftlkout)
+      log_or_print("You did not specify '--tlkout dialog.tlk', so %d strings were not saved.\n", queue.size());
+    else
+      load::append_strings(g, queue);
+  }
   if (!g.strset_undo.empty())
     log_or_print("WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
                  g.strset_undo.size());
@@ -154,7 +160,7 @@ void main_run() {
   game& g = *load::state.current_game;
   if (run.script_style) g.script_style = *run.script_style;
   log_and_print("[%s] Using scripting style \"%s\"\n", program_name(), script_style_name(g.script_style));
-  // (New strings are numbered from g.dialog.size() on.)
+  dc::state.next_new_string_index = static_cast<int>(g.dialog.size());
 
   // (The tool modes run here, each when its option or file list is set,
   // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
