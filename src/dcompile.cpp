@@ -194,11 +194,8 @@ bool extern_exists(game& g, const std::string& dialogue) {
 // Services of the phases.
 
 void queue_d_actions(const std::string& file, std::vector<d_action> actions) {
-  std::vector<queued_action> queue;
-  queue.reserve(actions.size() + state.pending_d_actions.size());
-  for (d_action& a : actions) queue.push_back(queued_action{file, std::move(a)});
-  for (queued_action& q : state.pending_d_actions) queue.push_back(std::move(q));
-  state.pending_d_actions = std::move(queue);
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it)
+    state.pending_d_actions.push_front(queued_action{file, std::move(*it)});
 }
 
 void clear_state() {
@@ -474,7 +471,7 @@ void resolve_labels(game& g, dlg::dlg& d) {
 
 }  // namespace
 
-void dc(game& g, std::vector<queued_action> actions) {
+void dc(game& g, std::deque<queued_action> actions) {
   detail::Compile compile;
   detail::Compile* const outer = current;
   current = &compile;
@@ -488,8 +485,7 @@ void dc(game& g, std::vector<queued_action> actions) {
   try {
     phase = "preprocess IF_FILE_EXISTS";
     {
-      std::vector<queued_action> kept;
-      kept.reserve(actions.size());
+      std::deque<queued_action> kept;
       for (queued_action& q : actions) {
         where = q.file;
         if (passes_action_test(g, q.action)) kept.push_back(std::move(q));

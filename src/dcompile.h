@@ -71,7 +71,7 @@ struct State {
   /// place by its actions; the result of dc.
   Dialogue_table available_dlgs;
   /// The actions for the next compile, in the order it runs them.
-  std::vector<queued_action> pending_d_actions;
+  std::deque<queued_action> pending_d_actions;
 };
 extern State state;
 
@@ -85,7 +85,7 @@ void queue_d_actions(const std::string& file, std::vector<d_action> actions);
 /// reported as "ERROR: PHASE [FILE]: FAILURE" and passed on; the table
 /// is left as far as it got, for the caller to clear. A dialogue name
 /// holding "/", "\", ":" or ".." is refused before anything is loaded.
-void dc(game& g, std::vector<queued_action> actions);
+void dc(game& g, std::deque<queued_action> actions);
 
 /// Empties the dialogue table and the action queue.
 void clear_state();

@@ -191,7 +191,7 @@ class Dcompile : public ::testing::Test {
     for (const auto& [name, text] : files)
       queue_d_actions(name, parsing::parse_file(true, parse_source::text(name, text), "parsing .d files",
                                                 d_grammar::d_file));
-    std::vector<queued_action> queue = std::move(state.pending_d_actions);
+    std::deque<queued_action> queue = std::move(state.pending_d_actions);
     state.pending_d_actions.clear();
     dc(g(), std::move(queue));
   }
