@@ -661,11 +661,14 @@ TEST_F(Dcompile, TextReplacement) {
       "REPLACE_TRANS_ACTION foo BEGIN 0 END BEGIN END ~setglobal(\"\\([a-z]\\)\"~ ~SetGlobal(\"\\1\\1\"~\n"
       "REPLACE_TRANS_TRIGGER foo BEGIN 0 END BEGIN 1 END ~\"x\"~ ~\"w\"~\n"
       "REPLACE_ACTION_TEXT foo ~DestroySelf()~ ~EscapeArea()~\n"
-      "REPLACE_TRIGGER_TEXT foo ~true~ ~False~\n");
+      "REPLACE_TRIGGER_TEXT foo ~true~ ~False~\n"
+      "REPLACE_TRIGGER_TEXT bar ~^$~ ~Empty()~\n");
   EXPECT_EQ(of("FOO"),
             (Lines{"0 #1 if=~False()~ w=0 [{reply=#2 FOO 1} {if=~Global(\"w\",\"GLOBAL\",1)~ "
                    "do=~SetGlobal(\"yy\",\"GLOBAL\",1)~ EXIT}]",
                    "1 #3 [{do=~EscapeArea()~ EXIT}]", "2 #4 [{reply=#5 BAR 0}]"}));
+  // Empty state triggers are matched too; transitions without one are not.
+  EXPECT_EQ(of("BAR"), (Lines{"0 #6 if=~Empty()~ [{reply=#7 EXIT} {reply=#8 BAR 1}]", "1 #9 if=~Empty()~ []"}));
 }
 
 TEST_F(Dcompile, TextReplacementOverDialoguesNamedByExpressions) {
