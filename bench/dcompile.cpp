@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dc.h"
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
 #include "dcompile.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     std::fclose(out);
   }
 
-  // The game-text unit numbers new strings from the table's end.
+  // New strings are numbered from the table's end.
+  kemlu::dc::state.next_new_string_index = tlk_entries;
   auto t0 = std::chrono::steady_clock::now();
   for (const std::string& name : names)
     dcompile::queue_d_actions(name, parsing::parse_file(true, parse_source::file(name), "parsing .d files",
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
   dcompile::dc(g, std::move(queue));
   const double compile_ms = ms_since(t0);
 
+  const size_t added = kemlu::dc::state.new_string_queue.size();
   size_t states = 0;
   for (const auto& e : dcompile::state.available_dlgs) states += e.dialogue.states.size();
   std::printf("%d D files, %.2f MB, %zu actions, against %d dialogues\n", files, total / 1048576.0, actions,
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
   std::printf("parsing and queueing:  %8.1f ms\n", parse_ms);
   std::printf("compiling:             %8.1f ms (%zu dialogues, %zu states)\n", compile_ms,
               dcompile::state.available_dlgs.size(), states);
+  std::printf("new strings:           %8zu\n", added);
   std::printf("total:                 %8.1f ms (target < 2000)\n", parse_ms + compile_ms);
   dcompile::clear_state();
   std::filesystem::remove_all(dir);

@@ -435,22 +435,15 @@ void early_copy_trans(game& g, d_action& a, size_t index) {
   }
 }
 
-// Stand-in until the game-text unit resolves texts: only string numbers
-// pass.
-tlk_string resolve_text(game&, const tlk_string& s) {
-  if (s.kind != tlk_string::STRING_REF) throw Failure("text resolution is not available yet");
-  return s;
-}
-
 // Postprocessing, step 1: every text of the dialogue becomes a string
 // number.
 void resolve_strings(game& g, const std::string& name, dlg::dlg& d) {
   try {
     for (dlg::state& s : d.states) {
-      s.say = resolve_text(g, s.say);
+      s.say = kemlu::dc::resolve_tlk_string(g, s.say);
       for (dlg::trans& t : s.trans) {
-        if (t.reply) *t.reply = resolve_text(g, *t.reply);
-        if (t.journal) t.journal->text = resolve_text(g, t.journal->text);
+        if (t.reply) *t.reply = kemlu::dc::resolve_tlk_string(g, *t.reply);
+        if (t.journal) t.journal->text = kemlu::dc::resolve_tlk_string(g, t.journal->text);
       }
     }
   } catch (const std::exception&) {

@@ -25,19 +25,6 @@ namespace {
 
 using A = d_action;
 
-// Stand-in until the game-text unit shows texts.
-std::string display_text(game& g, const tlk_string& s) {
-  switch (s.kind) {
-    case tlk_string::STRING_REF:
-      if (s.number >= 0 && static_cast<size_t>(s.number) < g.dialog.size())
-        return g.dialog[static_cast<size_t>(s.number)].text;
-      return sprintf("<Invalid Strref %d>", s.number);
-    case tlk_string::LOCAL_STRING: return s.local.male;
-    case tlk_string::TRANS_REF: break;
-  }
-  throw Not_found();
-}
-
 // The state numbers of the listed labels, in order.
 std::vector<int> listed_states(game& g, const std::string& dialogue, const std::vector<std::string>& labels) {
   std::vector<int> numbers;
@@ -170,7 +157,7 @@ tlk_string value_string(const alter_value& v) {
 
 void alter(game& g, const std::string& dialogue, dlg::trans& t, const std::string& key, const alter_value& v) {
   const std::string k = uppercase(key);
-  const std::string text = v.kind == alter_value::ALTER_TEXT ? v.text : display_text(g, v.string);
+  const std::string text = v.kind == alter_value::ALTER_TEXT ? v.text : kemlu::dc::single_string_of_tlk_string(g, v.string);
   auto journal = [&](dlg::journal_kind kind) {
     if (text.empty())
       t.journal.reset();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dc.h"
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
 #include "dcompile.h"
@@ -166,6 +167,7 @@ class Dcompile : public ::testing::Test {
     game_ = std::make_unique<testing::Game_in_use>(fixture_);
     dir_ = std::make_unique<testing::Current_dir>(fixture_.path());
     reset();
+    kemlu::dc::state.next_new_string_index = static_cast<int>(g().dialog.size());
   }
   ~Dcompile() override {
     clear_state();
@@ -182,6 +184,7 @@ class Dcompile : public ::testing::Test {
     util_state.modder_flag = false;
     util_state.debug_internal_flag = false;
     modder::state.modder_table.clear();
+    kemlu::dc::state = kemlu::dc::State{};
   }
 
   game& g() { return game_->get(); }
@@ -347,6 +350,36 @@ TEST_F(Dcompile, DialogueNamesThatLeadOutOfTheFolderAreRefused) {
   Output_capture cap;
   EXPECT_EQ(failure("BEGIN ~a.b~ IF ~~ s SAY #1 IF ~~ EXIT END"), "");
   EXPECT_EQ(table_names(), (std::vector<std::string>{"A.B"}));
+}
+
+TEST_F(Dcompile, TextsBecomeStringNumbersInTableOrder) {
+  ASSERT_EQ(kemlu::dc::state.next_new_string_index, 11);
+  kemlu::dc::add_trans_strings({{5, tlk_string::local_string(lse{"Translated", "", "Translated", ""})}});
+  Output_capture cap;
+  compile(
+      "BEGIN new IF ~~ a SAY ~Hello~ IF ~~ REPLY ~text 3~ JOURNAL ~Journal entry~ EXIT END\n"
+      "APPEND foo IF ~~ b SAY ~Hello~ IF ~~ REPLY ~Bye~ EXIT END END\n"
+      "ALTER_TRANS foo BEGIN 1 END BEGIN 0 END BEGIN ~REPLY~ ~@5~ ~UNSOLVED_JOURNAL~ ~Noted~ END\n"
+      "REPLACE_SAY foo 2 @5\n");
+  // The table's order: NEW (created), then FOO (loaded).
+  EXPECT_EQ(of("NEW"), (Lines{"0 #11 [{reply=#3 J=#12 EXIT}]"}));
+  EXPECT_EQ(of("FOO")[1], "1 #3 [{reply=#13 UJ=#14 do=~DestroySelf()~ EXIT}]");
+  EXPECT_EQ(of("FOO")[2], "2 #13 [{reply=#5 BAR 0}]");
+  EXPECT_EQ(of("FOO")[3], "3 #11 [{reply=#15 EXIT}]");
+  std::vector<std::string> added;
+  for (const lse& l : kemlu::dc::state.new_string_queue) added.push_back(l.male);
+  EXPECT_EQ(added, (std::vector<std::string>{"Hello", "Journal entry", "Translated", "Noted", "Bye"}));
+
+  // A missing translation stops the compile.
+  reset();
+  kemlu::dc::state.next_new_string_index = 11;
+  Output_capture cap2;
+  EXPECT_EQ(failure("BEGIN new IF ~~ a SAY @99 IF ~~ EXIT END"), "Not_found");
+  EXPECT_EQ(said_(cap2),
+            "Adding NEW to internal list of available DLGs\n"
+            "ERROR: No translation provided for @99\n"
+            "ERROR: cannot resolve strings in NEW\n"
+            "ERROR: postprocessing [NEW]: Not_found\n");
 }
 
 // ---------------------------------------------------------------------------
