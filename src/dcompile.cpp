@@ -124,25 +124,6 @@ dlg::dlg read_dlg(std::string_view why, game& g, const std::string& name, bool q
   return dlg::load_dlg(name, r.bytes);
 }
 
-void make_available_from(std::string_view why, game& g, const std::string& name, bool quiet, bool check_name) {
-  if (state.available_dlgs.contains(name)) return;
-  if (check_name) detail::check_dialogue_name(name);
-  std::string bytes;
-  try {
-    load::state.quiet_lookup = quiet;
-    bytes = load::load_resource(why, g, true, name, "DLG").bytes;
-  } catch (const std::exception&) {
-    if (util_state.debug_internal_flag) log_and_print("File %s is missing.\n", name);
-    if (quiet) return;
-    throw;
-  }
-  if (quiet && bytes.empty()) {
-    if (util_state.debug_internal_flag) log_and_print("File %s is missing.\n", name);
-    return;
-  }
-  state.available_dlgs.insert(name, dlg::load_dlg(name, bytes));
-}
-
 // The state numbers of a dialogue under a label: the first one and how
 // many there are.
 std::pair<int, int> states_labelled(const dlg::dlg& d, const std::string& label) {
@@ -198,13 +179,34 @@ void queue_d_actions(const std::string& file, std::vector<d_action> actions) {
     state.pending_d_actions.push_front(queued_action{file, std::move(*it)});
 }
 
+void compile_pending(game& g) {
+  std::deque<queued_action> actions = std::move(state.pending_d_actions);
+  state.pending_d_actions.clear();
+  dc(g, std::move(actions));
+}
+
 void clear_state() {
   state.pending_d_actions.clear();
   state.available_dlgs.clear();
 }
 
 void make_available(std::string_view why, game& g, const std::string& name, bool quiet) {
-  make_available_from(why, g, name, quiet, true);
+  if (state.available_dlgs.contains(name)) return;
+  detail::check_dialogue_name(name);
+  std::string bytes;
+  try {
+    load::state.quiet_lookup = quiet;
+    bytes = load::load_resource(why, g, true, name, "DLG").bytes;
+  } catch (const std::exception&) {
+    if (util_state.debug_internal_flag) log_and_print("File %s is missing.\n", name);
+    if (quiet) return;
+    throw;
+  }
+  if (quiet && bytes.empty()) {
+    if (util_state.debug_internal_flag) log_and_print("File %s is missing.\n", name);
+    return;
+  }
+  state.available_dlgs.insert(name, dlg::load_dlg(name, bytes));
 }
 
 dlg::dlg locate_dlg(game& g, const std::string& name) {

@@ -87,6 +87,9 @@ void queue_d_actions(const std::string& file, std::vector<d_action> actions);
 /// holding "/", "\", ":" or ".." is refused before anything is loaded.
 void dc(game& g, std::deque<queued_action> actions);
 
+/// dc on the queued actions, which leave the queue.
+void compile_pending(game& g);
+
 /// Empties the dialogue table and the action queue.
 void clear_state();
 
@@ -94,7 +97,8 @@ void clear_state();
 /// the game (override folders first) and converted. With quiet, a
 /// dialogue the game lacks (or holds as an empty file) is left out
 /// silently; otherwise the lookup's failure passes on. A damaged DLG
-/// file always fails.
+/// file always fails, and so does a name holding "/", "\", ":" or "..",
+/// before any lookup.
 void make_available(std::string_view why, game& g, const std::string& name, bool quiet);
 
 /// The table's dialogue of that name, or a fresh copy read from the game

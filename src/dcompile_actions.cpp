@@ -224,13 +224,7 @@ std::vector<dlg::dlg*> dialogues_named(game& g, std::string_view why, const std:
     bool matched = false;
     for (const regexp::Regexp& re : res) matched = matched || regexp::match_at(re, base, 0).has_value();
     if (!matched) continue;
-    // Names from the game's own listing: the name check for D source
-    // does not apply.
-    if (!state.available_dlgs.contains(base)) {
-      load::state.quiet_lookup = false;
-      const load::loaded_resource r = load::load_resource(why, g, true, base, "DLG");
-      state.available_dlgs.insert(base, dlg::load_dlg(base, r.bytes));
-    }
+    make_available(why, g, base, false);
     out.push_back(&available(base));
   }
   return out;

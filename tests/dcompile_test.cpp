@@ -194,9 +194,8 @@ class Dcompile : public ::testing::Test {
     for (const auto& [name, text] : files)
       queue_d_actions(name, parsing::parse_file(true, parse_source::text(name, text), "parsing .d files",
                                                 d_grammar::d_file));
-    std::deque<queued_action> queue = std::move(state.pending_d_actions);
-    state.pending_d_actions.clear();
-    dc(g(), std::move(queue));
+    compile_pending(g());
+    EXPECT_TRUE(state.pending_d_actions.empty());
   }
   void compile(const std::string& text) { compile({{"test.d", text}}); }
 
