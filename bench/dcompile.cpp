@@ -173,9 +173,7 @@ int main(int argc, char** argv) {
   const size_t actions = dcompile::state.pending_d_actions.size();
 
   t0 = std::chrono::steady_clock::now();
-  std::deque<dcompile::queued_action> queue = std::move(dcompile::state.pending_d_actions);
-  dcompile::state.pending_d_actions.clear();
-  dcompile::dc(g, std::move(queue));
+  dcompile::compile_pending(g);
   const double compile_ms = ms_since(t0);
 
   const size_t added = kemlu::dc::state.new_string_queue.size();
