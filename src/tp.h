@@ -32,6 +32,9 @@ namespace kemlu {
 template <class T>
 using Ref = std::shared_ptr<const T>;
 
+/// The game's script style (defined with the game it belongs to, load.h).
+enum class script_style;
+
 namespace tp_detail {
 template <class A, class V>
 struct index_in;
@@ -873,9 +876,7 @@ struct Tp_Flag : Tp_variant<Tp_Flag> {
     KEMLU_TP_KIND(DEFINE_PATCH_MACRO, macro, locals, body)
   };
   struct ALLOW_MISSING { Texts names; KEMLU_TP_KIND(ALLOW_MISSING, names) };
-  /// The script style as the number of its kind: 0 BG1, 1 BG2, 2 IWD1,
-  /// 3 IWD2, 4 PST (the order of the game's script styles).
-  struct SCRIPT_STYLE { int style = 0; KEMLU_TP_KIND(SCRIPT_STYLE, style) };
+  struct SCRIPT_STYLE { script_style style{}; KEMLU_TP_KIND(SCRIPT_STYLE, style) };
   struct LOAD { Texts files; KEMLU_TP_KIND(LOAD, files) };
   struct README { Texts files; KEMLU_TP_KIND(README, files) };
   struct UNINSTALL_ORDER { Texts words; KEMLU_TP_KIND(UNINSTALL_ORDER, words) };

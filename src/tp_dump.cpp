@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "load.h"
+
 namespace kemlu::tp_dump {
 namespace {
 
@@ -26,6 +28,7 @@ struct Printer {
   void put(const std::string& s) { out += quote(s); }
   void put(bool b) { out += b ? "true" : "false"; }
   void put(int n) { out += std::to_string(n); }
+  void put(script_style s) { out += script_style_name(s); }
   void put(const tlk_string& t) {
     switch (t.kind) {
       case tlk_string::STRING_REF: out += "(STRING_REF " + std::to_string(t.number) + ")"; return;

@@ -14,7 +14,6 @@
 #include "load.h"
 #include "parsing.h"
 #include "support/test_support.h"
-#include "support/tp_stand_ins.h"
 #include "tp_dump.h"
 #include "tp_grammar.h"
 #include "tlexer_glr.h"
@@ -26,12 +25,6 @@ namespace kemlu::tp_grammar {
 namespace {
 
 using kemlu::testing::Output_capture;
-
-class Stand_ins : public ::testing::Environment {
- public:
-  void SetUp() override { kemlu::testing::provide_tp_stand_ins(); }
-};
-const auto* const stand_ins = ::testing::AddGlobalTestEnvironment(new Stand_ins);
 
 // The position every parse of these tests reads from.
 class Position {
