@@ -36,8 +36,9 @@
 //   Tp_When                    Ref<Tp_When>
 //   Tp_Local_Declaration       Ref<Tp_Local_Declaration>
 //   Optional_Store_Position    Ref<Optional_Store_Position>
-//   Optional_Evaluate, Optional_Then, Optional_Plus, Optional_Equip,
-//   Optional_2H, Optional_Exact, Optional_Null_Terminated  bool
+//   Optional_Evaluate, Optional_Plus, Optional_Equip, Optional_2H,
+//   Optional_Exact, Optional_Null_Terminated  bool
+//   Optional_Then              nothing (the empty value)
 //   Optional_Backup            Backup_option
 //   Optional_Glob, Optional_Case_Sensitive, Optional_Match_Exact
 //                              std::optional<bool>
