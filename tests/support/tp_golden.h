@@ -118,7 +118,9 @@ std::set<int> check_goldens(const Tp_golden (&rows)[N]) {
     EXPECT_EQ(entry, g.tree);
     EXPECT_EQ(traced, entry);
     EXPECT_TRUE(reduced.count(g.production)) << "production " << g.production << " not reduced";
-    if (!modder_row) EXPECT_EQ(quiet.console(), "") << "no warnings expected";
+    if (!modder_row) {
+      EXPECT_EQ(quiet.console(), "") << "no warnings expected";
+    }
     if (entry == g.tree && reduced.count(g.production)) reached.insert(g.production);
   }
   return reached;
