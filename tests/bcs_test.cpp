@@ -28,14 +28,7 @@ using testing::Game_in_use;
 using testing::Output_capture;
 using S = script_style;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 class Bcs : public ::testing::Test {
  protected:

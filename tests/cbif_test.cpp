@@ -20,14 +20,7 @@ using namespace std::string_literals;
 using testing::Output_capture;
 using testing::Temp_dir;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 const std::string damaged = "Cbif.Error(\"invalid or incomplete deflate data\")";
 

@@ -219,14 +219,7 @@ std::string one(const std::string& text) {
   return d[0];
 }
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 // ---------------------------------------------------------------------------
 // One snippet per D form.

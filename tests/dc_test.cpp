@@ -23,14 +23,7 @@ namespace {
 
 using testing::Output_capture;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 tlk_entry entry(std::string text, std::string sound = "", int flags = 3, int volume = 0, int pitch = 0) {
   tlk_entry e;

@@ -16,14 +16,7 @@ namespace {
 
 using testing::Output_capture;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 // The names of the token kinds the lexer table shows.
 std::string kind_name(parser::symbol_kind_type k) {

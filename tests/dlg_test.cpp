@@ -99,14 +99,7 @@ std::string saved(dlg d) {
   return out;
 }
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 TEST(SaveDlg, MatchesGoldenBytes) {
   Output_capture cap;

@@ -12,14 +12,7 @@
 namespace kemlu {
 namespace {
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 const std::string out_of_bounds = "Invalid_argument(\"index out of bounds\")";
 

@@ -6,6 +6,7 @@
 #include "arch.h"
 #include "support/memory_disk.h"
 #include "util.h"
+#include "support/test_support.h"
 
 namespace kemlu {
 namespace {
@@ -15,14 +16,7 @@ using testing::Disk_in_use;
 using testing::Memory_disk;
 using Paths = std::vector<std::string>;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 Paths expand(const std::string& pattern) {
   Paths got;

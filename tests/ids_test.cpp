@@ -33,14 +33,7 @@ using testing::Game_fixture;
 using testing::Game_in_use;
 using testing::Output_capture;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 class Ids : public ::testing::Test {
  protected:

@@ -22,14 +22,7 @@ using testing::Memory_disk;
 using testing::Output_capture;
 using testing::Temp_dir;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 const std::string oob = "Invalid_argument(\"index out of bounds\")";
 

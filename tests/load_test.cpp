@@ -36,14 +36,7 @@ std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 // Every test starts from the start-up settings and leaves them so.
 class Load : public ::testing::Test {

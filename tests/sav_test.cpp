@@ -20,14 +20,7 @@ namespace {
 using namespace std::string_literals;
 using testing::Output_capture;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 std::string zlib(const std::string& s, int level = 6) {
   uLongf n = compressBound(s.size());

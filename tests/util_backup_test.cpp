@@ -26,14 +26,7 @@ using testing::Output_capture;
 using testing::Temp_dir;
 namespace fs = std::filesystem;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 class Backup : public ::testing::Test {
  protected:

@@ -5,20 +5,14 @@
 #include <string>
 
 #include "util.h"
+#include "support/test_support.h"
 
 namespace kemlu {
 namespace {
 
 using namespace std::string_literals;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 const std::string oob = "Invalid_argument(\"index out of bounds\")";
 

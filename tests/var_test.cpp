@@ -30,14 +30,7 @@ class Var : public ::testing::Test {
   }
 };
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
+using testing::failure_of;
 
 TEST_F(Var, SubstitutionIsOnePassLeftToRight) {
   var::set_string("A", "1");

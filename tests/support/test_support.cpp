@@ -76,6 +76,15 @@ std::string Temp_dir::read(const std::string& rel) const {
   return ss.str();
 }
 
+std::string failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return exn_text(e);
+  }
+  return "no failure";
+}
+
 void reset_util_flags() {
   util_state.silent_flag = false;
   util_state.modder_flag = false;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace kemlu::testing {
@@ -46,6 +47,9 @@ class Temp_dir {
  private:
   std::filesystem::path path_;
 };
+
+/// Runs f and gives the text of the failure it raised, or "no failure".
+std::string failure_of(const std::function<void()>& f);
 
 /// Resets the output flags of the run to their start-up values.
 void reset_util_flags();
