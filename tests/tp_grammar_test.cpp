@@ -14,6 +14,7 @@
 #include "load.h"
 #include "parsing.h"
 #include "support/test_support.h"
+#include "support/tp_golden.h"
 #include "tp_dump.h"
 #include "tp_grammar.h"
 #include "tlexer_glr.h"
@@ -36,31 +37,8 @@ class Position {
 };
 
 // One parse of text from start, with the productions it reduced.
-struct Parsed {
-  Ref<Start> start;
-  std::set<int> reduced;
-};
-
-Parsed parse_text(int start, const std::string& text) {
-  auto lexbuf = parsing::lex_init_from_string("golden.tpa", text);
-  struct Pop {
-    ~Pop() { parsing::pop_context(); }
-  } pop;
-  tlexer::tLexer lexer;
-  lexer.set_tok(start);
-  lexer.set_lex(lexbuf);
-  Parsed out;
-  elkhound::user_actions traced = grammar().actions;
-  traced.reductionAction = [&](int p, Value* args) {
-    out.reduced.insert(p);
-    return reduce(p, args);
-  };
-  auto parser = elkhound::makeGLR(grammar().tables, traced);
-  Value result;
-  if (!elkhound::glrParse(*parser, lexer, result)) parsing::parse_error("GLR parse error");
-  out.start = result.as<Ref<Start>>();
-  return out;
-}
+using Parsed = testing::Tp_traced;
+Parsed parse_text(int start, const std::string& text) { return testing::parse_traced(start, text, "golden.tpa"); }
 
 // Texts read through the full grammar's entries, as parse_file runs them.
 Tp_Action_list read_tpa(const std::string& text, const std::string& file = "test.tpa") {
