@@ -13,26 +13,14 @@
 #include "load.h"
 #include "tlk.h"
 #include "util.h"
+#include "bench_support.h"
 
 using namespace kemlu;
 
 namespace {
 
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-std::string text_of(std::mt19937& rng, int n) {
-  static const char* words[] = {"the", "party", "sword", "of", "Imoen", "gold", "travel", "north", "beware",
-                                "dragon", "quest", "reward", "inn", "keeper", "magic", "scroll"};
-  std::string s = "Entry " + std::to_string(n) + ":";
-  const int count = 5 + static_cast<int>(rng() % 16);
-  for (int i = 0; i < count; ++i) {
-    s += ' ';
-    s += words[rng() % 16];
-  }
-  return s;
-}
+using bench::ms_since;
+using bench::text_of;
 
 }  // namespace
 
