@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "arch.h"
+#include "biff_tools.h"
 #include "dc.h"
 #include "load.h"
 #include "myarg.h"
@@ -164,10 +165,11 @@ void main_run() {
 
   // (The tool modes run here, each when its option or file list is set,
   // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
-  // --extract-kits, the comparisons, --string, --strfind, the archive
-  // listings, --list-languages, --list-components, --save-components-name,
-  // the archive search and extraction, --make-biff, --remove-biff,
-  // --strapp, DLG files, translations, --testtrans, --trbify,
+  // --extract-kits, the comparisons, --string, --strfind, then:)
+  biff_tools::run_listings(g);
+  // (--list-languages, --list-components, --save-components-name, then:)
+  biff_tools::run_archive_changes(g);
+  // (--strapp, DLG files, translations, --testtrans, --trbify,
   // --untraify-d, --traify, BAF files and D files.)
 
   if (run.tlkout) check_tlkout(*run.tlkout);
