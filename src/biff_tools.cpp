@@ -1,7 +1,13 @@
 // The archive tools of the command line.
 #include "biff_tools.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,7 +16,6 @@
 #include "key.h"
 #include "options.h"
 #include "outdest.h"
-#include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "regexp.h"
 #include "stats.h"
@@ -39,18 +44,57 @@ void close_checked(std::FILE* f, const std::string& path) {
   if (std::fclose(f) != 0) sys_error(path);
 }
 
+unsigned temp_counter = 0;  // numbers the replacements' temporary files
+
+// Replaces an existing file whole: the new bytes go into a file beside it,
+// renamed over it once complete, so that a failure leaves the old file as
+// it was. Unlike the game's own files these are copies of archived data,
+// written by the thousand, so they are not synced first.
+template <class Write>
+void replace_file(const std::string& target, const Write& write) {
+  backup_if_extant(target);
+  const platform::Resolved r = platform::resolve(target);
+  const platform::File_status old = platform::stat(r.path);
+  if (old.is_directory()) throw Sys_error(target + ": " + std::strerror(EISDIR));
+  const std::string base = (r.parent == "/" ? "" : r.parent) + "/." + r.leaf + ".kemlu-" + std::to_string(::getpid());
+  std::string temp;
+  int fd = -1;
+  for (;;) {
+    temp = base + "-" + std::to_string(++temp_counter);
+    try {
+      fd = platform::open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+      break;
+    } catch (const Sys_error&) {
+      if (!platform::stat(temp).exists()) throw;  // not a name clash: a real failure
+    }
+  }
+  std::FILE* out = nullptr;
+  try {
+    out = platform::channel_of_descriptor(fd, platform::Channel::WRITE);
+    platform::chmod(temp, old.mode | S_IWUSR);
+    write(out);
+    const int closed = std::fclose(out);
+    out = nullptr;
+    if (closed != 0) sys_error(target);
+    platform::rename(temp, target);
+  } catch (...) {
+    if (out) std::fclose(out);
+    try {
+      platform::unlink(temp);
+    } catch (const Sys_error&) {
+    }
+    throw;
+  }
+}
+
 // Writes one extracted file through write(channel). A new file is written
 // in place and deleted again when the write fails, since half a resource
-// is no resource. A file already there is backed up like any other
-// overwritten file and replaced whole, only once the new bytes are
-// complete: a damaged archive never costs a file that was there before.
+// is no resource; a file already there is replaced whole or not at all,
+// so a damaged archive never costs a file that was there before.
 template <class Write>
 void write_target(const std::string& target, const Write& write) {
-  if (file_size(target) >= 0) {
-    backup_if_extant(target);
-    platform::Atomic_file f(target);
-    write(f.channel());
-    f.commit();
+  if (platform::resolve(target).found) {  // from the folder's cached listing
+    replace_file(target, write);
     return;
   }
   std::FILE* out = open_for_writing(target, true);
@@ -159,7 +203,13 @@ void make_biff(game& g, const std::string& folder) {
 
   const std::string archive = g.script_style == script_style::PST ? folder + ".bif" : "data/" + folder + ".bif";
   stats::time("making BIFF", [&] {
-    key_index k = biff::save_biff(g.key, in_game(g, archive), inputs);
+    // Rebuilding an archive the index lists already replaces it: its old
+    // entries would point into the new file.
+    const key_index& base = g.key;
+    key_index without;
+    const bool listed = key::bif_exists_in_key(base, archive);
+    if (listed) without = key::remove_biff(base, index_name(archive));
+    key_index k = biff::save_biff(listed ? without : base, in_game(g, archive), inputs);
     // The index names its archives relative to the game folder.
     k.biffs.back().name = index_name(archive);
     key::save_key_file(k, in_game(g, "CHITIN.KEY"));

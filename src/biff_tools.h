@@ -54,7 +54,8 @@ void extract(game& g, const std::vector<std::string>& patterns, const std::strin
 
 /// --make-biff: packs the regular files directly inside folder into the
 /// new archive data/FOLDER.bif (FOLDER.bif for PST) of the game folder and
-/// rewrites the game's chitin.key with it; the game then uses the new
+/// rewrites the game's chitin.key with it (an archive of that name listed
+/// before is replaced, old entries and all); the game then uses the new
 /// index. A folder with no regular file changes nothing. Fails when the
 /// folder cannot be listed or a file cannot be written.
 void make_biff(game& g, const std::string& folder);

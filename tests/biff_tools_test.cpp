@@ -368,12 +368,16 @@ TEST_F(Archive_tools_here, AFailedExtractionNeverCostsAFileThatWasThere) {
   EXPECT_EQ(read_file(out + "/SCRIPT.BCS"), "old script");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);  // no temporary left
 
-  // A file there is replaced by a complete extraction.
-  biff_tools::extract(g.get(), {"sw1h01.itm"}, out);
+  // A file there is replaced by a complete extraction, read-only or not;
+  // it keeps its permissions, made writable by its owner.
   write_file(out + "/SW1H01.ITM", "older");
+  fs::permissions(out + "/SW1H01.ITM", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   platform::forget_listings();
   biff_tools::extract(g.get(), {"sw1h01.itm"}, out);
   EXPECT_EQ(read_file(out + "/SW1H01.ITM"), game.resource_bytes("SW1H01.ITM"));
+  EXPECT_EQ(fs::status(out + "/SW1H01.ITM").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
 TEST_F(Archive_tools_here, TheGameUsesTheNewIndexAtOnce) {
@@ -405,6 +409,28 @@ TEST_F(Archive_tools_here, TheGameUsesTheNewIndexAtOnce) {
   EXPECT_EQ(record.key.biffs.size(), 2u);
   biff_tools::extract(record, {"mine"}, out);
   EXPECT_EQ(read_file(out + "/MINE.SPL"), "SPL V1  mine");
+}
+
+TEST_F(Archive_tools_here, RebuildingAnArchiveReplacesItsEntries) {
+  testing::Game_in_use g(game);
+  testing::Output_capture capture;
+  testing::Current_dir here(game.root());
+  write_file(game.root() + "/mine/A.ITM", "ITM V1  a");
+  write_file(game.root() + "/mine/B.ITM", "ITM V1  b");
+  platform::forget_listings();
+  biff_tools::make_biff(g.get(), "mine");
+  fs::remove(game.root() + "/mine/A.ITM");
+  write_file(game.root() + "/mine/B.ITM", "ITM V1  b, second build");
+  platform::forget_listings();
+  biff_tools::make_biff(g.get(), "mine");
+
+  const key_index k = key::load_key("chitin.key", read_file(game.at("chitin.key")));
+  ASSERT_EQ(k.biffs.size(), 3u);
+  EXPECT_EQ(k.biffs[2].name, "DATA\\MINE.BIF");
+  EXPECT_THROW(key::find_resource(k, "A", "ITM"), Not_found);  // not left pointing into the new file
+  EXPECT_EQ(key::find_resource(k, "B", "ITM").archive, 2);
+  biff_tools::extract(g.get(), {"b\\.itm"}, out);
+  EXPECT_EQ(read_file(out + "/B.ITM"), "ITM V1  b, second build");
 }
 
 TEST_F(Archive_tools_here, MakeBiffPassesOverEntriesItCannotRead) {
