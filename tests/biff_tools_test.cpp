@@ -112,11 +112,11 @@ class Archive_tools : public ::testing::Test {
 };
 
 TEST_F(Archive_tools, ListingsAreExact) {
-  auto r = kemlu({"--list-biffs", "--list-files", "--biff", "DATA\\packed.BIF", "--out", "list.txt"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  auto r = kemlu({"--list-biffs", "--list-files", "--biff", "DATA\\packed.BIF"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string plain_size = size_of("data/plain.bif"), packed_size = size_of("data/packed.bif");
   auto pad9 = [](const std::string& n) { return std::string(9 - n.size(), ' ') + n; };
-  EXPECT_EQ(read_file(work + "/list.txt"),
+  EXPECT_EQ(printed(r.out),
             "[DATA\\PLAIN.BIF]\t" + pad9(plain_size) + " bytes,   1 locations\n"
             "[DATA\\PACKED.BIF]\t" + pad9(packed_size) + " bytes,   1 locations\n"
             "SCRIPT.BCS\nENC.IDS\nSW1H02.ITM\nAREA01.TIS\nSW1H01.ITM\nSW1H01.BAM\nX_SW1H.ITM\nTABLE.2DA\n"
@@ -125,7 +125,6 @@ TEST_F(Archive_tools, ListingsAreExact) {
             "[DATA\\PACKED.BIF] contains      ENC.IDS at index 1\n"
             "[DATA\\PACKED.BIF] contains   SW1H02.ITM at index 0\n"
             "[DATA\\PACKED.BIF] contains    TILES.TIS at index 1\n");
-  // Without --out the listings follow the style line on standard output.
   r = kemlu({"--biff", "data\\plain.bif"});
   EXPECT_EQ(printed(r.out),
             "[DATA\\PLAIN.BIF] contains   AREA01.TIS at index 1\n"
@@ -184,7 +183,7 @@ TEST_F(Archive_tools, AnIncompleteSearchOnlyWarns) {
 
 TEST_F(Archive_tools, BiffGetExtractsEveryMatchByteForByte) {
   auto r = kemlu({"--biff-get", "sw1h"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string plain = game.path() + "/DATA/PLAIN.BIF", packed = game.path() + "/DATA/PACKED.BIF";
   EXPECT_EQ(printed(r.out), "[./SW1H02.ITM] created from [" + packed + "]\n[./SW1H01.ITM] created from [" + plain +
                                 "]\n[./SW1H01.BAM] created from [" + plain + "]\n");
@@ -196,7 +195,7 @@ TEST_F(Archive_tools, BiffGetExtractsEveryMatchByteForByte) {
   // the patterns of one list are taken last given first.
   fs::create_directories(work + "/out");
   r = kemlu({"--out", "out", "--biff-get", ".*\\.tis$", "--biff-get-list", "table\\.2da", "enc", "nomatch"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(printed(r.out), "\nNo matches for: nomatch\n"
                                 "[out/ENC.IDS] created from [" + packed + "]\n"
                                 "[out/TABLE.2DA] created from [" + plain + "]\n"
@@ -235,7 +234,7 @@ TEST_F(Archive_tools, MakeBiffAddsAnArchiveThatAFreshRunUses) {
   fs::create_directories(work + "/mybif/folder.itm");  // not a regular file
   fs::create_directories(work + "/bk");
   auto r = kemlu({"--backup", "bk", "--make-biff", "mybif"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[" + game.path() + "/data/mybif.bif] will contain 2 resources totalling"), std::string::npos)
       << r.out;
   EXPECT_TRUE(fs::is_regular_file(game.at("data/mybif.bif")));
@@ -245,7 +244,7 @@ TEST_F(Archive_tools, MakeBiffAddsAnArchiveThatAFreshRunUses) {
   EXPECT_FALSE(fs::exists(work + "/CHITIN.KEY"));
 
   r = kemlu({"--list-biffs", "--biff", "data\\mybif.bif", "--biff-get", "new", "--biff-get", "sw1h01\\.itm"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string out = printed(r.out);
   EXPECT_NE(out.find("[DATA\\MYBIF.BIF]\t" + std::string(9 - size_of("data/mybif.bif").size(), ' ') +
                      size_of("data/mybif.bif") + " bytes,   1 locations\n"),
@@ -281,7 +280,7 @@ TEST_F(Archive_tools, MakeBiffOfAnEmptyFolderChangesNothing) {
 TEST_F(Archive_tools, MakeBiffForPstPutsTheArchiveInTheGameFolder) {
   write_file(work + "/pstbif/THING.ITM", "ITM V1  thing");
   auto r = kemlu({"--script-style", "PST", "--make-biff", "pstbif"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(fs::is_regular_file(game.at("pstbif.bif")));
   r = kemlu({"--biff", "PSTBIF.BIF", "--biff-get", "thing"});
   EXPECT_NE(r.out.find("[PSTBIF.BIF] contains    THING.ITM at index 0\n"), std::string::npos) << r.out;
@@ -290,7 +289,7 @@ TEST_F(Archive_tools, MakeBiffForPstPutsTheArchiveInTheGameFolder) {
 
 TEST_F(Archive_tools, RemoveBiffDropsAListedArchive) {
   auto r = kemlu({"--remove-biff", "data\\plain.bif"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(fs::exists(game.at("data/plain.bif")));  // the file itself stays
   r = kemlu({"--list-biffs", "--list-files"});
   EXPECT_EQ(printed(r.out), "[DATA\\PACKED.BIF]\t" + std::string(9 - size_of("data/packed.bif").size(), ' ') +
