@@ -16,6 +16,7 @@
 
 #include "arch.h"
 #include "cbif.h"
+#include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "stats.h"
 #include "util.h"
@@ -504,8 +505,12 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
   if (offset > 0xFFFFFFFFLL)
     throw Failure(sprintf("cannot build [%s]: %d bytes do not fit in one archive (at most 4 GB)", path, offset));
 
-  std::FILE* out = open_for_writing(path, true);
-  try {
+  // The old archive, if any, is backed up and replaced only once the new
+  // one is complete: a failure half-way leaves it as it was.
+  backup_if_extant(path);
+  platform::Atomic_file replacement(path);
+  std::FILE* out = replacement.channel();
+  {
     write_all(out, header, path);
     std::string buf(copy_chunk, '\0');
     auto incorporate = [&](const Input& in) {
@@ -525,12 +530,8 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
     };
     for (const auto& in : regular) incorporate(in);
     for (const auto& in : tiles) incorporate(in);
-  } catch (...) {
-    std::fclose(out);
-    throw;
   }
-  if (std::fclose(out) != 0) sys_error(path);
-  platform::make_owner_writable(path);
+  replacement.commit();
 
   key_index k;
   k.biffs = index.biffs;

@@ -5,6 +5,8 @@
 // index entries.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <functional>
 
@@ -436,6 +438,32 @@ TEST_F(Save_biff, ArchiveAndIndexEntriesMatchAHandComputedHeader) {
   biff::Archive arch = biff::load_biff(p.archive);
   EXPECT_EQ(biff::extract_tis(arch, p.tileset_index - 1, false), b_tis);
   EXPECT_EQ(biff::extract_file(arch, key::bif_of_resource(again, "A", "BCS").file_index, false), a_bcs);
+}
+
+// A disk on which one input cannot be opened, so that a build fails after
+// the archive's header has been written.
+class Failing_open_disk : public Memory_disk {
+ public:
+  using Memory_disk::Memory_disk;
+  std::string refused;
+  int open(const std::string& path, int flags, unsigned mode) override {
+    if (path == refused) return -EIO;
+    return Memory_disk::open(path, flags, mode);
+  }
+};
+
+TEST(Save_biff_failure, AFailedRebuildLeavesTheOldArchiveAsItWas) {
+  Failing_open_disk disk("/game");
+  Disk_in_use in_use(disk);
+  disk.add_file("/game/data/old.bif", "OLD ARCHIVE");
+  disk.add_file("/game/in/a.bcs", "aaaa");
+  disk.add_file("/game/in/b.bcs", "bbbb");
+  disk.refused = "/game/in/b.bcs";
+  Output_capture out;
+  EXPECT_NE(failure_of([&] { biff::save_biff(key::null_key(), "data/old.bif", {"in/a.bcs", "in/b.bcs"}); }),
+            "no failure");
+  EXPECT_EQ(disk.contents("/game/data/old.bif"), std::optional<std::string>("OLD ARCHIVE"));
+  for (const auto& p : disk.paths()) EXPECT_EQ(p.find("kemlu-"), std::string::npos) << p;  // no temporary left
 }
 
 TEST_F(Save_biff, TilesetsWithoutAHeaderAreStoredWhole) {
