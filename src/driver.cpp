@@ -197,6 +197,7 @@ int entry(const std::vector<std::string>& argv) {
   } catch (const Exit_process& x) {
     // No timings and no deferred commands; the log is complete as it is.
     close_log();
+    outdest::reset();
     std::fflush(nullptr);
     return x.status;
   }
@@ -218,6 +219,7 @@ int entry(const std::vector<std::string>& argv) {
     std::fflush(nullptr);
     return 2;
   }
+  outdest::reset();  // the output file, if one is open, is complete
   std::fflush(nullptr);
   return util_state.return_value;
 }
