@@ -7,13 +7,21 @@
 
 #include <exception>
 
+#include "baf_print.h"
 #include "d_grammar_internal.h"
 #include "dc_hooks.h"
 #include "util.h"
 
 namespace kemlu::d_grammar {
 
-State state;
+// Trigger and action texts are checked with the script grammar and
+// printed back.
+State state = [] {
+  State s;
+  s.hooks.check_trigger_list = baf_print::check_trigger_list;
+  s.hooks.check_action_list = baf_print::check_action_list;
+  return s;
+}();
 
 namespace {
 
