@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "dc.h"
 #include "dc_hooks.h"
 #include "error.h"
 #include "format.h"
@@ -397,25 +398,19 @@ action override_actor(const baf_arg& actor, action a) {
 // ---------------------------------------------------------------------------
 // Game texts.
 
-namespace {
-
-bool unresolved_strings_allowed() { return false; }
-
-}  // namespace
-
 baf_arg game_text(lse text) {
   const tlk_string ts = tlk_string::local_string(std::move(text));
   dc::parse_hooks.collect(ts);
   const tlk_string r = dc::parse_hooks.resolve(ts);
   if (r.kind == tlk_string::STRING_REF) return baf_arg::integer(r.number);
-  if (unresolved_strings_allowed()) return baf_arg::integer(0);
+  if (dc::state.allow_unresolved_strings) return baf_arg::integer(0);
   parsing::parse_error(sprintf("unable to resolve TLK string ~%s~", ts.local.male));
 }
 
 baf_arg translation_ref(std::int32_t n) {
   const tlk_string r = dc::parse_hooks.resolve(tlk_string::trans_ref(n));
   if (r.kind == tlk_string::STRING_REF) return baf_arg::integer(r.number);
-  if (unresolved_strings_allowed()) return baf_arg::integer(1);
+  if (dc::state.allow_unresolved_strings) return baf_arg::integer(1);
   parsing::parse_error(sprintf("unable to resolve translation string @%ld", n));
 }
 

@@ -15,6 +15,7 @@
 #include "baf_print.h"
 #include "baflexer.h"
 #include "bcs.h"
+#include "dc.h"
 #include "dc_hooks.h"
 #include "ids.h"
 #include "modder.h"
@@ -243,6 +244,8 @@ std::vector<Row> rows() {
       {true, "GlobalGT(\"n\",\"AR0100\",-5)", tr(16436, -5, 0, 0, 0, "AR0100n", "", NO)},
       {true, "Global(\"foo\",\"\",0)", tr(16399, 0, 0, 0, 0, "foo", "", NO)},
       {true, "Strings(\"a\",\"b\")", tr(16649, 0, 0, 0, 0, "a", "b", NO)},
+      // Five tildes make a plain text, not a game text.
+      {true, "Strings(~~~~~a~b~~~~~,\"\")", tr(16649, 0, 0, 0, 0, "a~b", "", NO)},
       {true, "True()", tr(16419, 0, 0, 0, 0, "", "", NO)},
       {true, "!True()\n!True()", tr(16419, 0, 1, 0, 0, "", "", NO) + tr(16419, 0, 1, 0, 0, "", "", NO)},
       // Objects: symbols, specifiers, compounds, names.
@@ -352,6 +355,297 @@ TEST_F(Baf, SourcesCompileToBcsAndBackAgain) {
       EXPECT_EQ(bcs_of(g.get(), compile_actions(printed)), r.bcs) << r.source << " printed as " << printed;
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Whole scripts.
+
+TEST_F(Baf, ScriptsAreBlocksOfTriggersAndWeightedResponses) {
+  Script_game g;
+  Output_capture cap;
+  const script s = compile(
+      "// a script\n"
+      "IF\n"
+      "  Global(\"x\",\"GLOBAL\",1)\n"
+      "  !See(Player1)\n"
+      "THEN\n"
+      "  RESPONSE #100\n"
+      "    SetGlobal(\"x\",\"GLOBAL\",2)\n"
+      "  RESPONSE # 50\n"
+      "    SmallWait(1)\n"
+      "    Attack(Player1)\n"
+      "  RESPONSE 7\n"
+      "END\n"
+      "/* an empty block */ if then end\n");
+  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(s[0].triggers.size(), 2u);
+  ASSERT_EQ(s[0].responses.size(), 3u);
+  EXPECT_EQ(s[0].responses[0].weight, 100);
+  EXPECT_EQ(s[0].responses[1].weight, 50);
+  EXPECT_EQ(s[0].responses[1].actions.size(), 2u);
+  EXPECT_EQ(s[0].responses[2].weight, 7);
+  EXPECT_TRUE(s[0].responses[2].actions.empty());
+  EXPECT_EQ(s[1], cr{});
+  EXPECT_EQ(bcs_of(g.get(), s),
+            "SC\nCR\nCO\n" + tr(16399, 1, 0, 0, 0, "GLOBALx", "", NO) + tr(16413, 0, 1, 0, 0, "", "", PLAYER1) +
+                "CO\nRS\nRE\n100" + ac(30, NO, NO, NO, 2, 0, 0, 0, 0, "GLOBALx", "") + "RE\nRE\n50" +
+                ac(1, NO, NO, NO, 1, 0, 0, 0, 0, "", "") + ac(3, NO, PLAYER1, NO, 0, 0, 0, 0, 0, "", "") +
+                "RE\nRE\n7RE\nRS\nCR\nCR\nCO\nCO\nRS\nRS\nCR\nSC\n");
+  EXPECT_EQ(compile(""), script{});
+  EXPECT_EQ(compile_triggers(" // nothing\n"), std::vector<trigger>{});
+  EXPECT_EQ(cap.console(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Styles.
+
+TEST_F(Baf, EachStyleFillsItsOwnObjectFields) {
+  {
+    Script_game g(script_style::IWD1);
+    const std::vector<trigger> t = compile_triggers("See([PC.HUMANOID][0.0.10.10]) See(Player1[1.2.3.4])");
+    EXPECT_EQ(bcs_of(g.get(), t),
+              tr(16413, 0, 0, 0, 0, "", "", "OB\n2 1 0 0 0 0 0 0 0 0 0 0 [0.0.10.10] \"\"OB\n") +
+                  tr(16413, 0, 0, 0, 0, "", "", "OB\n0 0 0 0 0 0 0 21 0 0 0 0 [1.2.3.4] \"\"OB\n"));
+  }
+  {
+    Script_game g(script_style::IWD2);
+    const std::vector<trigger> t =
+        compile_triggers("See([PC.HUMANOID.ELF.DROW.NORMAL.MALE.LAWFUL_GOOD.MAGE.BARD.CLERIC][5.6.7.8])");
+    const object_param& o = t.at(0).object;
+    EXPECT_EQ(o.subrace, 1);
+    EXPECT_EQ(o.alignment, 0x11);
+    EXPECT_EQ(o.character_class, 1);
+    EXPECT_EQ(o.avclass, 3);
+    EXPECT_EQ(o.classmask, 8);
+    EXPECT_EQ(o.rect, (rect{5, 6, 7, 8}));
+    EXPECT_EQ(failure_of([] { compile_triggers("See([0.0.0.0.0.0.0.0.0.0.1])"); }),
+              "Failure(\"assign 1 to unknown bracket position 10\")");
+  }
+  {
+    Script_game g(script_style::PST);
+    const std::vector<trigger> t = compile_triggers("See([PC.DUSTMEN.BLUE.HUMANOID.HUMAN.MAGE.NORMAL.MALE.LAWFUL_GOOD])");
+    EXPECT_EQ(bcs_of(g.get(), t), "TR\n16413 0 0 0 0 [0,0] \"\" \"\" OB\n2 4 6 1 1 1 1 1 17 0 0 0 0 0 "
+                                  "[-1.-1.-1.-1] \"\"OB\nTR\n");
+  }
+  {
+    Script_game g;  // BG2: seven positions
+    Output_capture cap;
+    EXPECT_EQ(failure_of([] { compile_triggers("See([0.0.0.0.0.0.0.1])"); }),
+              "Failure(\"assign 1 to unknown bracket position 7\")");
+    EXPECT_EQ(failure_of([] { compile_triggers("See([0.0.0.0.0.0.0.PC])"); }),
+              "Failure(\"Don't know what to do with the 7th specifier\")");
+  }
+}
+
+TEST_F(Baf, JoiningModesOfTheStyles) {
+  {
+    // Mode 2: both strings are area + name.
+    Script_game g(script_style::IWD1);
+    const std::vector<action> a = compile_actions("SetTwoGlobals(\"a\",\"GLOBAL\",\"b\",\"LOCALS\")");
+    EXPECT_EQ(a.at(0).str1, "GLOBALa");
+    EXPECT_EQ(a.at(0).str2, "LOCALSb");
+    std::string printed;
+    baf_print::print_script_text(g.get(), script_output::to_buffer(printed), printable_script::of_actions(a), false);
+    EXPECT_EQ(printed, "SetTwoGlobals(\"a\",\"GLOBAL\",\"b\",\"LOCALS\")\n");
+  }
+  {
+    // Mode 3: the third string is kept in front of the second.
+    Script_game g(script_style::IWD2);
+    const std::vector<action> a = compile_actions("SpellCastEffect(Myself,\"voice\",\"one\",\"two\")");
+    EXPECT_EQ(a.at(0).str1, "voice");
+    EXPECT_EQ(a.at(0).str2, "two:one");
+    std::string printed;
+    baf_print::print_script_text(g.get(), script_output::to_buffer(printed), printable_script::of_actions(a), false);
+    EXPECT_EQ(printed, "SpellCastEffect(Myself,\"voice\",\"one\",\"two\")\n");
+    EXPECT_EQ(bcs_of(g.get(), compile_actions(printed)), bcs_of(g.get(), a));
+  }
+  {
+    Script_game g(script_style::PST);
+    const std::vector<trigger> t = compile_triggers("GlobalsEqual(\"a\",\"AR0100\",\"b\",\"MYAREA\")");
+    EXPECT_EQ(bcs_of(g.get(), t), "TR\n16514 0 0 0 0 [0,0] \"AR0100a\" \"MYAREAb\" OB\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                                  "[-1.-1.-1.-1] \"\"OB\nTR\n");
+  }
+  {
+    // The same numbers join nothing in BG2.
+    Script_game g;
+    const std::vector<trigger> t = compile_triggers("GlobalsEqual(\"a\",\"AR0100\",\"b\",\"MYAREA\")");
+    EXPECT_EQ(t.at(0).str1, "a");
+    EXPECT_EQ(t.at(0).str2, "AR0100");
+  }
+}
+
+TEST_F(Baf, UnknownAreasAreReportedToModAuthors) {
+  Script_game g;
+  {
+    Output_capture cap;  // diagnostics off: nothing is looked at
+    EXPECT_EQ(compile_triggers("Global(\"foo\",\"GLOBL\",1)").at(0).str1, "GLOBLfoo");
+    EXPECT_EQ(cap.console(), "");
+  }
+  modder::set_modder({});
+  {
+    Output_capture cap;
+    compile_triggers("Global(\"a\",\"GLOBL\",1) Global(\"b\",\"locals\",1) Global(\"c\",\"ar0100\",1) "
+                     "Global(\"d\",\"AR9999\",1) Global(\"e\",\"\",1) Global(\"f\",\"KAPUTZ\",1)");
+    compile_actions("SetTwoGlobals(\"g\",\"MYAREA\",\"h\",\"BAD\")");
+    EXPECT_EQ(cap.console(),
+              "This expression has a typo in the second part: Global(\"a\",\"GLOBL\")\n"
+              "This expression has a typo in the second part: Global(\"d\",\"AR9999\")\n"
+              "[test.baf] parsed\n[ACTION.IDS] parsed\n[test.baf] parsed\n");
+    EXPECT_TRUE(util_state.errors_flag);
+  }
+  {
+    Script_game iwd(script_style::IWD1);
+    modder::set_modder({});
+    Output_capture cap;
+    compile_actions("SetTwoGlobals(\"g\",\"MYAREA\",\"h\",\"BAD\")");
+    EXPECT_EQ(cap.console(),
+              "[ACTION.IDS] parsed\nThis expression has a typo in the second part: *Global*(\"h\",\"BAD\")\n"
+              "[test.baf] parsed\n");
+  }
+  modder::set_modder({{"AREA_VARIABLES", "FAIL"}});
+  {
+    Output_capture cap;
+    EXPECT_EQ(failure_of([] { compile_triggers("Global(\"a\",\"GLOBL\",1)"); }),
+              "Modder.Modder_error(\"This expression has a typo in the second part: Global(\\\"a\\\",\\\"GLOBL\\\")\\n\")");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Game texts.
+
+TEST_F(Baf, GameTextsBecomeStringNumbers) {
+  Script_game g;
+  const dc::State saved = dc::state;
+  dc::state.next_new_string_index = static_cast<int>(g.get().dialog.size());
+  dc::state.game_while_loading = &g.get();
+  dc::state.collected_strings.emplace();
+  dc::add_trans_strings({{5, tlk_string::string_ref(2)}, {6, tlk_string::local_string(lse{"Good bye", "", "Good bye", ""})}});
+  Output_capture cap;
+  const std::vector<action> a = compile_actions(
+      "DisplayStringHead(Myself,~Hello there~)\n"
+      "DisplayStringHead(Myself,~Magic Missile~ [MM])\n"
+      "DisplayStringHead(Myself,~New one~)\n"
+      "DisplayStringHead(Myself,%New one%)\n"
+      "DisplayStringHead(Myself,~He~ ~She~ [F])\n"
+      "DisplayStringHead(Myself,@5)\n"
+      "DisplayStringHead(Myself,@6)\n");
+  std::vector<int> numbers;
+  for (const action& x : a) numbers.push_back(x.int1);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 5, 7, 7, 8, 2, 2}));
+  ASSERT_EQ(dc::state.new_string_queue.size(), 2u);
+  EXPECT_EQ(dc::state.new_string_queue[1], (lse{"He", "", "She", "F"}));
+  // Every text written, once each, newest first.
+  std::vector<std::string> collected;
+  for (const tlk_string& t : dc::state.collected_strings->newest_first()) collected.push_back(t.local.male);
+  EXPECT_EQ(collected, (std::vector<std::string>{"He", "New one", "Magic Missile", "Hello there"}));
+  EXPECT_EQ(cap.console(), "");
+
+  // With no game to resolve on, a text is an error unless unresolved
+  // texts are allowed.
+  dc::state.game_while_loading = nullptr;
+  EXPECT_EQ(failure_of([] { compile_actions("DisplayStringHead(Myself,~Hello there~)"); }), "Parsing.Parse_error");
+  EXPECT_NE(cap.console().find("\tunable to resolve TLK string ~Hello there~\n"), std::string::npos);
+  EXPECT_EQ(failure_of([] { compile_actions("DisplayStringHead(Myself,@5)"); }), "Parsing.Parse_error");
+  EXPECT_NE(cap.console().find("\tunable to resolve translation string @5\n"), std::string::npos);
+  dc::state.allow_unresolved_strings = true;
+  const std::vector<action> u = compile_actions("DisplayStringHead(Myself,~Hello there~) DisplayStringHead(Myself,@5)");
+  EXPECT_EQ(u.at(0).int1, 0);
+  EXPECT_EQ(u.at(1).int1, 1);
+  // A text is an integer: never an object or a string.
+  EXPECT_EQ(failure_of([] { compile_triggers("See(~Hello there~)"); }), "Parsing.Parse_error");
+  EXPECT_NE(cap.console().find("\tType mismatch in \"Object\" argument of [See].\n\tExpecting type \"object\".\n"),
+            std::string::npos);
+  dc::state = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+TEST_F(Baf, ErrorsEndTheCompile) {
+  Script_game g;
+  const struct {
+    bool is_trigger;
+    const char* source;
+    const char* failure;
+    const char* report;  // the message of the first report, when there is one
+  } cases[] = {
+      {true, "Nope()", "Parsing.Parse_error", "[Nope] not found in TRIGGER.IDS"},
+      {false, "Attack(Player1) Nope()", "Parsing.Parse_error", "[Nope] not found in ACTION.IDS"},
+      {true, "See(5)", "Parsing.Parse_error",
+       "Type mismatch in \"Object\" argument of [See].\n\tExpecting type \"object\"."},
+      {true, "AtPoint(Player1)", "Parsing.Parse_error",
+       "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
+      {true, "AtPoint([1.2.3])", "Parsing.Parse_error",
+       "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
+      {true, "AtPoint([1.PC])", "Parsing.Parse_error",
+       "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
+      {true, "Wants(Player1)", "Parsing.Parse_error",
+       "Type mismatch in \"Action\" argument of [Wants].\n\tExpecting type \"action\"."},
+      {true, "IsClass(Player1,[1.2])", "Parsing.Parse_error",
+       "Type mismatch in \"Class\" argument of [IsClass].\n\tExpecting type \"integer\"."},
+      {true, "IsClass(Player1,LastSeenBy(Player1))", "Parsing.Parse_error",
+       "Type mismatch in \"Class\" argument of [IsClass].\n\tExpecting type \"integer\"."},
+      {true, "OR(MAGE)", "Parsing.Parse_error",
+       "Type mismatch in \"OrCount\" argument of [OR].\n\tExpecting type \"integer\"."},
+      {true, "Strings(5,\"b\")", "Parsing.Parse_error",
+       "Type mismatch in \"First\" argument of [Strings].\n\tExpecting type \"string\"."},
+      {true, "Strings([PC],\"b\")", "Parsing.Parse_error",
+       "Type mismatch in \"First\" argument of [Strings].\n\tExpecting type \"string\"."},
+      {false, "ActionOverride(5,Attack(Player1))", "Parsing.Parse_error",
+       "Type mismatch in \"Actor\" argument of [ActionOverride].\n\tExpecting type \"object\"."},
+      {true, "See(Nobody)", "Not_found", nullptr},
+      {true, "See([MARTIAN])", "Parsing.Parse_error", "unknown object EA specifier [MARTIAN]"},
+      {true, "See([0.0.0.0.0.0.0.0])", "Failure(\"assign 0 to unknown bracket position 7\")", nullptr},
+      {true, "See(LastSeenBy(5))", "Parsing.Parse_error",
+       "expecting compound object specifier or [bracket.object.specifier], got integer 5"},
+      {true, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(Player1))))))",
+       "Failure(\"assign to unknown compound position\")", nullptr},
+      {true, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(\"bob\")))))))",
+       "Failure(\"assign to unknown compound position\")", nullptr},
+      {true, "See(Player1", "Parsing.Parse_error", "syntax error"},
+      {true, "See(Anyone)", "Parsing.Parse_error", "syntax error"},
+      {true, "See(Player1)(", "Parsing.Parse_error", "syntax error"},
+      {true, "IF See(Player1) THEN END", "Parsing.Parse_error", "syntax error"},
+      {true, "See([PC][1.2.3])", "Parsing.Parse_error", "syntax error"},
+      {true, "See(Player1,)", "Parsing.Parse_error", "syntax error"},
+      {false, "ActionOverride(Player1,Attack(Player1)))", "Parsing.Parse_error", "syntax error"},
+      {false, "ActionOverride(Player1)", "Parsing.Parse_error", "syntax error"},
+      {false, "RESPONSE #1 Attack(Player1)", "Parsing.Parse_error", "syntax error"},
+      {true, "See($)", "Failure(\"lexing: empty token\")", nullptr},
+      {true, "See(\"bob)", "Failure(\"lexing: empty token\")", nullptr},
+      {true, "See(Player1) /* open", "Parsing.Parse_error", "unterminated comment"},
+  };
+  for (const auto& c : cases) {
+    Output_capture cap;
+    const std::string f = failure_of([&] {
+      if (c.is_trigger)
+        compile_triggers(c.source);
+      else
+        compile_actions(c.source);
+    });
+    EXPECT_EQ(f, c.failure) << c.source;
+    const std::string console = cap.console();
+    if (c.report) {
+      EXPECT_NE(console.find(std::string("\t") + c.report + "\n"), std::string::npos) << console;
+    }
+    EXPECT_NE(console.find("ERROR: parsing [test.baf]: " + f + "\n"), std::string::npos) << console;
+  }
+}
+
+TEST_F(Baf, ReportsNameTheLineOfTheError) {
+  Script_game g;
+  Output_capture cap;
+  EXPECT_EQ(failure_of([] { compile("IF\n  See(Player1)\n  Nope(Player1)\nTHEN END"); }), "Parsing.Parse_error");
+  EXPECT_EQ(cap.console(),
+            "\n[test.baf] PARSE ERROR at line 3 column 1-15\nNear Text: )\n\t[Nope] not found in TRIGGER.IDS\n"
+            "\n[test.baf]  ERROR at line 3 column 1-15\nNear Text: )\n\tParsing.Parse_error\n"
+            "ERROR: parsing [test.baf]: Parsing.Parse_error\n");
+}
+
+TEST_F(Baf, NothingCompilesWithoutAGame) {
+  Output_capture cap;
+  EXPECT_EQ(failure_of([] { compile_triggers("True()"); }), "Parsing.Parse_error");
+  EXPECT_NE(cap.console().find("\tno game loaded\n"), std::string::npos);
 }
 
 }  // namespace
