@@ -180,7 +180,10 @@ bool not_takes(const Lexbuf& lb, int c) {
   return true;
 }
 
-bool five_of(const Lexbuf& lb, char c) { return lb.text().compare(lb.pos(), 5, std::string(5, c)) == 0; }
+constexpr std::string_view five_quotes = "\"\"\"\"\"";
+constexpr std::string_view five_tildes = "~~~~~";
+
+bool at(const Lexbuf& lb, std::string_view s) { return lb.text().compare(lb.pos(), s.size(), s) == 0; }
 
 }  // namespace
 
@@ -236,10 +239,10 @@ parser::symbol_type initial(Lexbuf& lb) {
         if (is_digit(lb.peek(1))) return trans_ref(lb);
         empty_token(lb);
       case '"':
-        if (five_of(lb, '"')) return wide(lb, "\"\"\"\"\"", true);
+        if (at(lb, five_quotes)) return wide(lb, five_quotes, true);
         return delimited(lb, '"', false);
       case '~':
-        if (five_of(lb, '~')) return wide(lb, "~~~~~", false);
+        if (at(lb, five_tildes)) return wide(lb, five_tildes, false);
         return delimited(lb, '~', true);
       case '%': return delimited(lb, '%', true);
       default:

@@ -426,7 +426,8 @@ TEST_F(BafPrint, DTextsThatDoNotCompileAreKeptWithAWarning) {
   Script_game g;
   Output_capture cap;
   const std::vector<d_action> d = parsing::parse_file(
-      true, parse_source::text("test.d", "APPEND x IF ~See(Player1)\n Nope()~ s SAY #1 IF ~~ DO ~Attack($)~ EXIT END END"),
+      true,
+      parse_source::text("test.d", "APPEND x IF ~See(Player1)\n Nope()~ s SAY #1 IF ~~ DO ~Attack($)~ EXIT END END"),
       "parsing .d files", d_grammar::d_file);
   const dlg::state& s = first_state(d);
   EXPECT_EQ(s.trigger, "See(Player1)\n Nope()");

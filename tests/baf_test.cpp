@@ -254,7 +254,8 @@ std::vector<Row> rows() {
       {true, "See([ENEMY.0.ELF])", tr(16413, 0, 0, 0, 0, "", "", ob("255 0 2 0 0 0 0 0 0 0 0 0"))},
       {true, "See([pc.HUMANOID.HUMAN.MAGE.NORMAL.MALE.LAWFUL_GOOD])",
        tr(16413, 0, 0, 0, 0, "", "", ob("2 1 1 1 1 1 17 0 0 0 0 0"))},
-      {true, "See([0.0.0.0.\"\"\"\"\"ODD.ONE\"\"\"\"\"])", tr(16413, 0, 0, 0, 0, "", "", ob("0 0 0 0 5 0 0 0 0 0 0 0"))},
+      {true, "See([0.0.0.0.\"\"\"\"\"ODD.ONE\"\"\"\"\"])",
+       tr(16413, 0, 0, 0, 0, "", "", ob("0 0 0 0 5 0 0 0 0 0 0 0"))},
       {true, "See([ANYONE])", tr(16413, 0, 0, 0, 0, "", "", NO)},
       {true, "See([])", tr(16413, 0, 0, 0, 0, "", "", NO)},
       {true, "See([0.ANYONE.3])", tr(16413, 0, 0, 0, 0, "", "", ob("0 0 3 0 0 0 0 0 0 0 0 0"))},
@@ -423,7 +424,8 @@ TEST_F(Baf, EachStyleFillsItsOwnObjectFields) {
   }
   {
     Script_game g(script_style::PST);
-    const std::vector<trigger> t = compile_triggers("See([PC.DUSTMEN.BLUE.HUMANOID.HUMAN.MAGE.NORMAL.MALE.LAWFUL_GOOD])");
+    const std::vector<trigger> t =
+        compile_triggers("See([PC.DUSTMEN.BLUE.HUMANOID.HUMAN.MAGE.NORMAL.MALE.LAWFUL_GOOD])");
     EXPECT_EQ(bcs_of(g.get(), t), "TR\n16413 0 0 0 0 [0,0] \"\" \"\" OB\n2 4 6 1 1 1 1 1 17 0 0 0 0 0 "
                                   "[-1.-1.-1.-1] \"\"OB\nTR\n");
   }
@@ -506,7 +508,8 @@ TEST_F(Baf, UnknownAreasAreReportedToModAuthors) {
   {
     Output_capture cap;
     EXPECT_EQ(failure_of([] { compile_triggers("Global(\"a\",\"GLOBL\",1)"); }),
-              "Modder.Modder_error(\"This expression has a typo in the second part: Global(\\\"a\\\",\\\"GLOBL\\\")\\n\")");
+              "Modder.Modder_error(\"This expression has a typo in the second part: "
+              "Global(\\\"a\\\",\\\"GLOBL\\\")\\n\")");
   }
 }
 
@@ -519,7 +522,8 @@ TEST_F(Baf, GameTextsBecomeStringNumbers) {
   dc::state.next_new_string_index = static_cast<int>(g.get().dialog.size());
   dc::state.game_while_loading = &g.get();
   dc::state.collected_strings.emplace();
-  dc::add_trans_strings({{5, tlk_string::string_ref(2)}, {6, tlk_string::local_string(lse{"Good bye", "", "Good bye", ""})}});
+  dc::add_trans_strings(
+      {{5, tlk_string::string_ref(2)}, {6, tlk_string::local_string(lse{"Good bye", "", "Good bye", ""})}});
   Output_capture cap;
   const std::vector<action> a = compile_actions(
       "DisplayStringHead(Myself,~Hello there~)\n"
@@ -565,55 +569,57 @@ TEST_F(Baf, ErrorsEndTheCompile) {
   Script_game g;
   const struct {
     bool is_trigger;
+    const char* kind;  // of the first report: PARSE, LEXER, or none for a failure that is no report
+    int column;        // the last column read when it is made (every source is one line)
     const char* source;
     const char* failure;
     const char* report;  // the message of the first report, when there is one
   } cases[] = {
-      {true, "Nope()", "Parsing.Parse_error", "[Nope] not found in TRIGGER.IDS"},
-      {false, "Attack(Player1) Nope()", "Parsing.Parse_error", "[Nope] not found in ACTION.IDS"},
-      {true, "See(5)", "Parsing.Parse_error",
+      {true, "PARSE", 5, "Nope()", "Parsing.Parse_error", "[Nope] not found in TRIGGER.IDS"},
+      {false, "PARSE", 21, "Attack(Player1) Nope()", "Parsing.Parse_error", "[Nope] not found in ACTION.IDS"},
+      {true, "PARSE", 5, "See(5)", "Parsing.Parse_error",
        "Type mismatch in \"Object\" argument of [See].\n\tExpecting type \"object\"."},
-      {true, "AtPoint(Player1)", "Parsing.Parse_error",
+      {true, "PARSE", 15, "AtPoint(Player1)", "Parsing.Parse_error",
        "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
-      {true, "AtPoint([1.2.3])", "Parsing.Parse_error",
+      {true, "PARSE", 15, "AtPoint([1.2.3])", "Parsing.Parse_error",
        "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
-      {true, "AtPoint([1.PC])", "Parsing.Parse_error",
+      {true, "PARSE", 14, "AtPoint([1.PC])", "Parsing.Parse_error",
        "Type mismatch in \"Where\" argument of [AtPoint].\n\tExpecting type \"point\"."},
-      {true, "Wants(Player1)", "Parsing.Parse_error",
+      {true, "PARSE", 13, "Wants(Player1)", "Parsing.Parse_error",
        "Type mismatch in \"Action\" argument of [Wants].\n\tExpecting type \"action\"."},
-      {true, "IsClass(Player1,[1.2])", "Parsing.Parse_error",
+      {true, "PARSE", 21, "IsClass(Player1,[1.2])", "Parsing.Parse_error",
        "Type mismatch in \"Class\" argument of [IsClass].\n\tExpecting type \"integer\"."},
-      {true, "IsClass(Player1,LastSeenBy(Player1))", "Parsing.Parse_error",
+      {true, "PARSE", 35, "IsClass(Player1,LastSeenBy(Player1))", "Parsing.Parse_error",
        "Type mismatch in \"Class\" argument of [IsClass].\n\tExpecting type \"integer\"."},
-      {true, "OR(MAGE)", "Parsing.Parse_error",
+      {true, "PARSE", 7, "OR(MAGE)", "Parsing.Parse_error",
        "Type mismatch in \"OrCount\" argument of [OR].\n\tExpecting type \"integer\"."},
-      {true, "Strings(5,\"b\")", "Parsing.Parse_error",
+      {true, "PARSE", 13, "Strings(5,\"b\")", "Parsing.Parse_error",
        "Type mismatch in \"First\" argument of [Strings].\n\tExpecting type \"string\"."},
-      {true, "Strings([PC],\"b\")", "Parsing.Parse_error",
+      {true, "PARSE", 16, "Strings([PC],\"b\")", "Parsing.Parse_error",
        "Type mismatch in \"First\" argument of [Strings].\n\tExpecting type \"string\"."},
-      {false, "ActionOverride(5,Attack(Player1))", "Parsing.Parse_error",
+      {false, "PARSE", 32, "ActionOverride(5,Attack(Player1))", "Parsing.Parse_error",
        "Type mismatch in \"Actor\" argument of [ActionOverride].\n\tExpecting type \"object\"."},
-      {true, "See(Nobody)", "Not_found", nullptr},
-      {true, "See([MARTIAN])", "Parsing.Parse_error", "unknown object EA specifier [MARTIAN]"},
-      {true, "See([0.0.0.0.0.0.0.0])", "Failure(\"assign 0 to unknown bracket position 7\")", nullptr},
-      {true, "See(LastSeenBy(5))", "Parsing.Parse_error",
+      {true, "", 10, "See(Nobody)", "Not_found", nullptr},
+      {true, "PARSE", 13, "See([MARTIAN])", "Parsing.Parse_error", "unknown object EA specifier [MARTIAN]"},
+      {true, "", 21, "See([0.0.0.0.0.0.0.0])", "Failure(\"assign 0 to unknown bracket position 7\")", nullptr},
+      {true, "PARSE", 17, "See(LastSeenBy(5))", "Parsing.Parse_error",
        "expecting compound object specifier or [bracket.object.specifier], got integer 5"},
-      {true, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(Player1))))))",
+      {true, "", 61, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(Player1))))))",
        "Failure(\"assign to unknown compound position\")", nullptr},
-      {true, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(\"bob\")))))))",
+      {true, "", 69, "See(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(LeaderOf(\"bob\")))))))",
        "Failure(\"assign to unknown compound position\")", nullptr},
-      {true, "See(Player1", "Parsing.Parse_error", "syntax error"},
-      {true, "See(Anyone)", "Parsing.Parse_error", "syntax error"},
-      {true, "See(Player1)(", "Parsing.Parse_error", "syntax error"},
-      {true, "IF See(Player1) THEN END", "Parsing.Parse_error", "syntax error"},
-      {true, "See([PC][1.2.3])", "Parsing.Parse_error", "syntax error"},
-      {true, "See(Player1,)", "Parsing.Parse_error", "syntax error"},
-      {false, "ActionOverride(Player1,Attack(Player1)))", "Parsing.Parse_error", "syntax error"},
-      {false, "ActionOverride(Player1)", "Parsing.Parse_error", "syntax error"},
-      {false, "RESPONSE #1 Attack(Player1)", "Parsing.Parse_error", "syntax error"},
-      {true, "See($)", "Failure(\"lexing: empty token\")", nullptr},
-      {true, "See(\"bob)", "Failure(\"lexing: empty token\")", nullptr},
-      {true, "See(Player1) /* open", "Parsing.Parse_error", "unterminated comment"},
+      {true, "PARSE", 10, "See(Player1", "Parsing.Parse_error", "syntax error"},
+      {true, "PARSE", 9, "See(Anyone)", "Parsing.Parse_error", "syntax error"},
+      {true, "PARSE", 12, "See(Player1)(", "Parsing.Parse_error", "syntax error"},
+      {true, "PARSE", 1, "IF See(Player1) THEN END", "Parsing.Parse_error", "syntax error"},
+      {true, "PARSE", 14, "See([PC][1.2.3])", "Parsing.Parse_error", "syntax error"},
+      {true, "PARSE", 12, "See(Player1,)", "Parsing.Parse_error", "syntax error"},
+      {false, "PARSE", 39, "ActionOverride(Player1,Attack(Player1)))", "Parsing.Parse_error", "syntax error"},
+      {false, "PARSE", 22, "ActionOverride(Player1)", "Parsing.Parse_error", "syntax error"},
+      {false, "PARSE", 7, "RESPONSE #1 Attack(Player1)", "Parsing.Parse_error", "syntax error"},
+      {true, "", 4, "See($)", "Failure(\"lexing: empty token\")", nullptr},
+      {true, "", 4, "See(\"bob)", "Failure(\"lexing: empty token\")", nullptr},
+      {true, "LEXER", 19, "See(Player1) /* open", "Parsing.Parse_error", "unterminated comment"},
   };
   for (const auto& c : cases) {
     Output_capture cap;
@@ -625,6 +631,8 @@ TEST_F(Baf, ErrorsEndTheCompile) {
     });
     EXPECT_EQ(f, c.failure) << c.source;
     const std::string console = cap.console();
+    EXPECT_EQ(console.find(sprintf("\n[test.baf] %s ERROR at line 1 column 0-%d\n", c.kind, c.column)), 0u)
+        << c.source << "\n" << console;
     if (c.report) {
       EXPECT_NE(console.find(std::string("\t") + c.report + "\n"), std::string::npos) << console;
     }
