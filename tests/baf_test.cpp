@@ -259,6 +259,8 @@ std::vector<Row> rows() {
       {true, "See([ANYONE])", tr(16413, 0, 0, 0, 0, "", "", NO)},
       {true, "See([])", tr(16413, 0, 0, 0, 0, "", "", NO)},
       {true, "See([0.ANYONE.3])", tr(16413, 0, 0, 0, 0, "", "", ob("0 0 3 0 0 0 0 0 0 0 0 0"))},
+      // Two numbers are the first two specifiers of an object.
+      {true, "See([2.1])", tr(16413, 0, 0, 0, 0, "", "", ob("2 1 0 0 0 0 0 0 0 0 0 0"))},
       {true, "See(LastAttackerOf(LastSeenBy(Player1)))", tr(16413, 0, 0, 0, 0, "", "", ids_ob(21, 19, 16))},
       {true, "See(LastAttackerOf(LastAttackerOf(LastAttackerOf(LastSeenBy(Player1)))))",
        tr(16413, 0, 0, 0, 0, "", "", ids_ob(21, 19, 16, 16, 16))},
@@ -407,6 +409,10 @@ TEST_F(Baf, EachStyleFillsItsOwnObjectFields) {
     EXPECT_EQ(bcs_of(g.get(), t),
               tr(16413, 0, 0, 0, 0, "", "", "OB\n2 1 0 0 0 0 0 0 0 0 0 0 [0.0.10.10] \"\"OB\n") +
                   tr(16413, 0, 0, 0, 0, "", "", "OB\n0 0 0 0 0 0 0 21 0 0 0 0 [1.2.3.4] \"\"OB\n"));
+    std::string printed;
+    baf_print::print_script_text(g.get(), script_output::to_buffer(printed), printable_script::of_triggers(t), false);
+    EXPECT_EQ(printed, "See([PC.HUMANOID][0.0.10.10])\nSee(Player1[1.2.3.4])\n");
+    EXPECT_EQ(compile_triggers(printed), t);
   }
   {
     Script_game g(script_style::IWD2);
