@@ -12,6 +12,7 @@
 #include <string>
 
 #include "baf_grammar.tab.hpp"
+#include "bench_support.h"
 #include "baf_print.h"
 #include "bcs.h"
 #include "ids.h"
@@ -24,10 +25,6 @@
 using namespace kemlu;
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void write(const std::filesystem::path& p, const std::string& text) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -104,12 +101,12 @@ int main() {
   auto t0 = std::chrono::steady_clock::now();
   const script s = parsing::parse_file(true, parse_source::text("bench.baf", source), "parsing .baf files",
                                        baf_grammar::baf_file);
-  const double compile_s = seconds_since(t0);
+  const double compile_s = bench::ms_since(t0) / 1000;
 
   std::string printed;
   t0 = std::chrono::steady_clock::now();
   baf_print::print_script_text(g, script_output::to_buffer(printed), printable_script::of_script(s), false);
-  const double print_s = seconds_since(t0);
+  const double print_s = bench::ms_since(t0) / 1000;
 
   const script again = parsing::parse_file(true, parse_source::text("again.baf", printed), "parsing .baf files",
                                            baf_grammar::baf_file);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,17 +27,9 @@
 namespace kemlu {
 namespace {
 
+using testing::failure_of;
 using testing::Output_capture;
 using testing::Script_game;
-
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
 
 class BafPrint : public ::testing::Test {
  protected:

@@ -6,7 +6,6 @@
 // errors that end a compile, with their positions.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,17 +26,9 @@
 namespace kemlu {
 namespace {
 
+using testing::failure_of;
 using testing::Output_capture;
 using testing::Script_game;
-
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return exn_text(e);
-  }
-  return "no failure";
-}
 
 class Baf : public ::testing::Test {
  protected:
