@@ -1,4 +1,5 @@
-// The installer state, the log queries and the text of Kemlu.log.
+// The installer state, the log queries, the component numbering and the
+// text of Kemlu.log.
 #include "tpstate.h"
 
 #include <algorithm>
@@ -43,6 +44,34 @@ void one_line(std::string& s) {
 }
 
 }  // namespace
+
+std::vector<int> component_numbers(const Tp_File& tp) {
+  std::vector<int> numbers;
+  numbers.reserve(tp.module_list.size());
+  // The counter wraps like the script language's integers.
+  unsigned counter = static_cast<unsigned>(-1);
+  for (const Tp_Mod& m : tp.module_list) {
+    for (const Ref<Tp_Mod_Flag>& f : m.mod_flags)
+      if (auto d = f->get_if<Tp_Mod_Flag::DESIGNATED>()) counter = static_cast<unsigned>(d->number) - 1u;
+    ++counter;
+    numbers.push_back(static_cast<int>(counter));
+  }
+  return numbers;
+}
+
+const Tp_Mod& get_nth_module(const Tp_File& tp, int n, bool warn) {
+  std::vector<int> numbers = component_numbers(tp);
+  for (size_t i = 0; i < numbers.size(); ++i)
+    if (numbers[i] == n) return tp.module_list[i];
+  if (warn) log_or_print("%s's %dth component not found.", tp.tp_filename, n);
+  throw Not_found();
+}
+
+int get_last_module_index(const Tp_File& tp) {
+  int last = 0;
+  for (int n : component_numbers(tp)) last = std::max(last, n);
+  return last;
+}
 
 bool log_match(std::string_view a, std::string_view b) { return mod_key(a) == mod_key(b); }
 

@@ -7,9 +7,9 @@
 //
 // Owns: the installer state (safe_exit, clear_memory, the at-exit summary,
 // the include caches, the macro and function tables, the READLN answers,
-// interactive) and the log's text. Does not: read Kemlu.log (the log
-// grammar does), number the components of a parsed TP2 file, or know what
-// a component is called (the caller renders comments; see
+// interactive), the log's text and the numbering of a TP2's components.
+// Does not: read Kemlu.log (the log grammar does) or know what a
+// component is called (the caller renders comments; see
 // Comment_renderer).
 #pragma once
 
@@ -94,6 +94,22 @@ std::optional<int> installed_lang_index(std::string_view tp2);
 /// installed; under --safe-exit only when no other installed component is
 /// newer than it.
 bool safe_to_handle(std::string_view tp2, int n);
+
+// Component numbering. The components of a TP2 are numbered in file order
+// by one counter that starts at -1: a component's DESIGNATED n (the last
+// one when it has several) first sets the counter to n - 1; then the
+// counter goes up by one and is the component's number. So the numbers
+// are 0, 1, 2 ... until a DESIGNATED jump, and may repeat after one.
+
+/// The component numbers of a TP2, in file order.
+std::vector<int> component_numbers(const Tp_File& tp);
+/// The first component numbered n. When there is none: with warn,
+/// "%s's %dth component not found." (tp_filename, n; no line end) through
+/// log_or_print; then Not_found.
+const Tp_Mod& get_nth_module(const Tp_File& tp, int n, bool warn);
+/// The largest of 0 and every component number: the inclusive upper bound
+/// of the numbers to try with get_nth_module.
+int get_last_module_index(const Tp_File& tp);
 
 /// Records a component's result for the summary, replacing any earlier
 /// result of the same component name.
