@@ -865,7 +865,8 @@ parser::symbol_type yylex(Lexer& lexer) {
   token t = tlexer::initial(lexer.lexbuf, tlexer::Dialect::Legacy);
   lexer.last_kind = t.kind;
   lexer.last_loc = t.loc;
-  lexer.last_text = std::string(lexer.lexbuf.lexeme());
+  // An inlined file is shown by its name, not its whole text.
+  lexer.last_text = t.kind == tlexer::T_INLINED_FILE ? "<<<<<<<< " + t.text : std::string(lexer.lexbuf.lexeme());
   switch (t.kind) {
     case tlexer::T_SOUND:
     case tlexer::T_STRING:
