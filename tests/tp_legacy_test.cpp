@@ -435,6 +435,12 @@ std::string yes_no(bool b) { return b ? "yes" : "no "; }
 
 // The harness: every row through both grammars, reported as a table.
 TEST(TpLegacyDifferential, OnlyTheDocumentedDifferencesAppear) {
+  // !n texts are stored nowhere here: no game is loaded.
+  struct No_strings_stored {
+    dc::Parse_hooks old = dc::parse_hooks;
+    No_strings_stored() { dc::parse_hooks.set_string_while_loading = [](int, const tlk_string&) {}; }
+    ~No_strings_stored() { dc::parse_hooks = old; }
+  } no_strings_stored;
   std::vector<Row> rows;
   for (auto part : {shared_rows(), full_only_rows(), legacy_rows(), refused_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
