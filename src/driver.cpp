@@ -9,6 +9,7 @@
 #include "biff_tools.h"
 #include "dc.h"
 #include "load.h"
+#include "mod_reports.h"
 #include "myarg.h"
 #include "options.h"
 #include "outdest.h"
@@ -167,7 +168,9 @@ void main_run() {
   // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
   // --extract-kits, the comparisons, --string, --strfind, then:)
   biff_tools::run_listings(g);
-  // (--list-languages, --list-components, --save-components-name, then:)
+  if (run.list_languages) mod_reports::list_languages(*run.list_languages);
+  if (run.list_components) mod_reports::list_components(*run.list_components, run.list_components_language);
+  // (--save-components-name, then:)
   biff_tools::run_archive_changes(g);
   // (--strapp, DLG files, translations, --testtrans, --trbify,
   // --untraify-d, --traify, BAF files and D files.)

@@ -3,16 +3,22 @@
 #include "tp_entry.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "d_grammar.tab.hpp"
+#include "dc.h"
+#include "dcompile.h"
 #include "error.h"
 #include "latin1.h"
+#include "load.h"
 #include "platform/case_ins.h"
 #include "settings.h"
+#include "stats.h"
 #include "tp_grammar.h"
 #include "tp_legacy_grammar.tab.hpp"
 #include "util.h"
@@ -65,6 +71,73 @@ void keep_unreadable_log(const std::string& log) {
   KEMLU_SET_ERRORS();
 }
 
+// What one comment renderer has read.
+struct Comment_caches {
+  std::unordered_map<std::string, Ref<Tp_File>> tp2{511};
+  std::unordered_map<std::string, std::vector<std::pair<int, tlk_string>>> tra{511};
+};
+
+// A TRA file's entries, added nowhere; a missing file is no failure.
+std::vector<std::pair<int, tlk_string>> tra_list(const std::string& name) {
+  if (file_size(name) < 0 && !inlined_files.find(name)) {
+    log_and_print_modder("%s file not found. Skipping...\n", name);
+    return {};
+  }
+  auto list = parsing::parse_file(true, parse_source::file(name), "parsing .tra files", d_grammar::tra_file);
+  dc::state.using_setup_tra_strings = false;
+  log_or_print("[%s] has %d translation strings\n", name, static_cast<int>(list.size()));
+  return list;
+}
+
+// The translations of the entry's language, loaded into the scope on top;
+// whatever fails here only leaves texts untranslated.
+void load_language(Comment_caches& caches, const Tp_File& tp, int language) {
+  try {
+    if (language < 0 || static_cast<size_t>(language) >= tp.tp_languages.size()) return;
+    for (const std::string& file : tp.tp_languages[language].lang_tra_files) {
+      auto it = caches.tra.find(file);
+      if (it == caches.tra.end()) it = caches.tra.emplace(file, tra_list(file)).first;
+      stats::time("adding translation strings", [&] { dc::add_trans_strings(it->second); });
+    }
+  } catch (const Error&) {
+  }
+}
+
+tpstate::Comment_parts render_comment(Comment_caches& caches, const log_entry& e) {
+  auto it = caches.tp2.find(e.tp2);
+  if (it == caches.tp2.end()) it = caches.tp2.emplace(e.tp2, handle_tp2_filename(e.tp2)).first;
+  const Tp_File& tp = *it->second;
+  // A scope of its own, dropped (with the dialogue compiler's state)
+  // however the rendering ends.
+  dcompile::clear_state();
+  dc::push_trans();
+  struct Scope {
+    ~Scope() {
+      try {
+        dcompile::clear_state();
+        dc::pop_trans();
+      } catch (...) {
+      }
+    }
+  } scope;
+  load_language(caches, tp, e.language);
+  const Tp_Mod& m = tpstate::get_nth_module(tp, e.component, true);
+  const game& g = load::the_game();
+  tpstate::Comment_parts parts;
+  parts.name = dc::single_string_of_tlk_string_safe(g, m.mod_name);
+  for (const Ref<Tp_Mod_Flag>& f : m.mod_flags)
+    if (auto sub = f->get_if<Tp_Mod_Flag::SUBCOMPONENT>()) {
+      parts.group = dc::single_string_of_tlk_string_safe(g, sub->group) + " -> ";
+      break;
+    }
+  for (const Ref<Tp_Flag>& f : tp.tp_flags)
+    if (auto v = f->get_if<Tp_Flag::VERSION>()) {
+      parts.version = ": " + dc::single_string_of_tlk_string_safe(g, v->version);
+      break;
+    }
+  return parts;
+}
+
 }  // namespace
 
 Ref<Tp_File> parse_tp2_file(const parse_source& source) {
@@ -110,6 +183,11 @@ void load_log() {
   }
   settings.the_log.clear();
   keep_unreadable_log(name);
+}
+
+tpstate::Comment_renderer log_comment_renderer() {
+  auto caches = std::make_shared<Comment_caches>();
+  return [caches](const log_entry& e) { return render_comment(*caches, e); };
 }
 
 }  // namespace kemlu::tp_entry
