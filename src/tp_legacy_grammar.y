@@ -195,10 +195,11 @@ Value left_string(Value& s) { return full(213, s); }
 Value value_of_string(Value& s) { return full(243, full(219, s)); }
 
 /// A sized REPLACE_TEXTUALLY as this grammar stores it: its match choice
-/// EVALUATE_REGEXP, whichever match word was written.
-Value stored_as_regexp(const Value& built) {
+/// EVALUATE_REGEXP unless EXACT_MATCH was written, which is kept (a text
+/// meant literally must not be searched as a pattern).
+Value stored_as_regexp(const Value& built, const Value& written) {
   Tp_Patch::REPLACE_TEXTUALLY r = built.as<Ref<Tp_Patch>>()->as<Tp_Patch::REPLACE_TEXTUALLY>();
-  r.exact_match = false;
+  r.exact_match = written.as<std::optional<bool>>() == true;
   return tp_grammar::node<Tp_Patch>(std::move(r));
 }
 
@@ -829,9 +830,9 @@ Tp_Patch:
   | COMPILE_D_TO_DLG                                          { $$ = full(468, KW); }
   | DECOMPILE_DLG_TO_D                                        { $$ = full(469, KW); }
   | EVALUATE_BUFFER                                           { $$ = full(470, KW); }
-    // Sized: either match word, stored as EVALUATE_REGEXP.
+    // Sized: stored as EVALUATE_REGEXP unless EXACT_MATCH is written.
   | REPLACE_TEXTUALLY Optional_Case_Sensitive Optional_Match_Exact STRING STRING LPAREN Patch_Exp RPAREN
-        { $$ = stored_as_regexp(full(328, KW, $2, full(314), $4, $5, KW, $7, KW)); }
+        { $$ = stored_as_regexp(full(328, KW, $2, full(314), $4, $5, KW, $7, KW), $3); }
     // The variable operand of the reads and counts is one STRING.
   | GET_STRREF Patch_Exp STRING                               { $$ = full(335, KW, $2, left_string($3)); }
   | READ_STRREF Patch_Exp STRING                              { $$ = full(336, KW, $2, left_string($3)); }

@@ -391,13 +391,14 @@ std::vector<Row> legacy_rows() {
       {P, "PRETTY_PRINT_2DA x = 5", true, true, "[(PRETTY_PRINT_2DA (EQUALS (VALUE \"x\") (VALUE \"5\")))]"},
       {P, "PRETTY_PRINT_2DA EVALUATE_BUFFER ~%x%~", true, false,
        "[(PRETTY_PRINT_2DA (VALUE (EVALUATE_BUFFER \"%x%\")))]"},
-      // A sized REPLACE_TEXTUALLY stores EVALUATE_REGEXP.
+      // A sized REPLACE_TEXTUALLY stores EVALUATE_REGEXP unless EXACT_MATCH
+      // is written.
       {P, "REPLACE_TEXTUALLY EVALUATE_REGEXP ~a~ ~b~ (4)", true, false,
        "[(REPLACE_TEXTUALLY none (some false) \"a\" \"b\" (some (VALUE \"4\")))]"},
       {P, "REPLACE_TEXTUALLY ~a~ ~b~ (4)", true, true,
        "[(REPLACE_TEXTUALLY none (some false) \"a\" \"b\" (some (VALUE \"4\")))]"},
-      {P, "REPLACE_TEXTUALLY EXACT_MATCH ~a~ ~b~ (4)", true, true,
-       "[(REPLACE_TEXTUALLY none (some false) \"a\" \"b\" (some (VALUE \"4\")))]"},
+      // With EXACT_MATCH written, both grammars keep it.
+      {P, "REPLACE_TEXTUALLY EXACT_MATCH ~a~ ~b~ (4)", true, true, ""},
       // A one-text entry takes the next STRING as its female text.
       {T, tp2_head + "BEGIN ~c~ SUBCOMPONENT ~a~ ~b~", true, true,
        "(Tp_File \"backup\" \"backup\" \"me\" [] [] [" + mod_c +
