@@ -7,6 +7,7 @@
 
 #include "arch.h"
 #include "biff_tools.h"
+#include "convert.h"
 #include "dc.h"
 #include "load.h"
 #include "mod_reports.h"
@@ -172,8 +173,13 @@ void main_run() {
   if (run.list_components) mod_reports::list_components(*run.list_components, run.list_components_language);
   // (--save-components-name, then:)
   biff_tools::run_archive_changes(g);
-  // (--strapp, DLG files, translations, --testtrans, --trbify,
-  // --untraify-d, --traify, BAF files and D files.)
+  // (--strapp, then:)
+  convert::dlg_files_to_d(g);
+  convert::load_translations(g);
+  convert::test_translations(g);
+  // (--trbify, --untraify-d and --traify come here.)
+  // (BAF files are compiled here.)
+  convert::d_files_to_dlg(g);
 
   if (run.tlkout) check_tlkout(*run.tlkout);
 

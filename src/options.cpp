@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "arch.h"
+#include "dlg.h"
+#include "dprint.h"
 #include "outdest.h"
 #include "load.h"
 #include "settings.h"
@@ -19,14 +21,10 @@ namespace kemlu::options {
 Run_settings run;
 Pending_options pending;
 
-bool State_filter::contains(int state) const {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [state](const auto& r) { return r.first <= state && state <= r.second; });
-}
-
 void reset() {
   run = Run_settings{};
   pending = Pending_options{};
+  dprint::reset_settings();
 }
 
 std::string usage_header() {
@@ -174,17 +172,17 @@ myarg::Table build_table() {
        "\ttest all translations files"},
       {"--noheader", S::Clear(run.header),
        "\tdo not emit .D header comments"},
-      {"--nofrom", S::Clear(pending.emit_from_comments),
+      {"--nofrom", S::Clear(dlg::dlg_state.emit_from_comments),
        "\tdo not emit .D \"// from:\" comments"},
       {"--full-from", S::Set(run.full_from),
        "\tGenerate complete \"// from:\" comments"},
-      {"--nocom", S::Clear(pending.emit_comments),
+      {"--nocom", S::Clear(dprint::state.emit_comments),
        "\tdo not emit ANY .D / .BAF comments"},
       {"--transitive", S::Set(run.transitive),
        "\tFollow EXTERN links when making D files"},
       {"--toplevel", S::Set(run.toplevel),
        "\tEmit top-level DLG states only"},
-      {"--text", S::Set(pending.emit_text),
+      {"--text", S::Set(dprint::state.emit_text),
        "\temit string text with refs in comments"},
       {"--out", S::String([](const std::string& x) { outdest::set_theout(false, x); }),
        "X\temit to file or directory X"},
@@ -208,7 +206,7 @@ myarg::Table build_table() {
        "X\textract all kits starting with kit #X"},
       {"--forceify", S::String(optional(run.forceify)),
        "X\tconvert .D file X to use forced strrefs (use with --dout)"},
-      {"--transref", S::Set(pending.emit_transref),
+      {"--transref", S::Set(dprint::state.emit_transref),
        "\temit string reference numbers in TRA files"},
       {"--trans", S::Set(run.trans),
        "\temit coupled .D and .TRA files\n\nTLK String Options:\n"},
@@ -350,14 +348,14 @@ bool select_states(std::string_view arg) {
     size_t j = i + 1;
     if (auto m = leading_int(arg, j)) {
       if (*n <= *m) {  // N > M selects nothing
-        pending.state_filter.ranges.emplace_back(*n, *m);
-        pending.state_filter_on = true;
+        dprint::state.state_filter.ranges.emplace_back(*n, *m);
+        dprint::state.state_filter_on = true;
       }
       return true;
     }
   }
-  pending.state_filter.ranges.emplace_back(*n, *n);
-  pending.state_filter_on = true;
+  dprint::state.state_filter.ranges.emplace_back(*n, *n);
+  dprint::state.state_filter_on = true;
   return true;
 }
 

@@ -104,37 +104,22 @@ struct Run_settings {
 };
 extern Run_settings run;
 
-/// The dialogue states selected on the command line (N, or N-M), kept as
-/// ranges so that a wide range costs nothing.
-struct State_filter {
-  std::vector<std::pair<int, int>> ranges;  ///< inclusive, command-line order
-  bool contains(int state) const;
-  bool operator==(const State_filter&) const = default;
-};
-
 /// Settings whose units are not built yet. Each group moves into the unit
 /// named above it, and its options then write there.
 struct Pending_options {
-  // D printer: its comment and text switches, and the selected states.
-  bool emit_comments = true;
-  bool emit_from_comments = true;
-  bool emit_text = false;
-  bool emit_transref = false;
-  State_filter state_filter;
-  bool state_filter_on = false;
-
   // Setup-executable auto mode and self-update.
   bool selfupdate_messages = true;
 };
 extern Pending_options pending;
 
-/// Both back to their defaults (the start of a run).
+/// Both back to their defaults (the start of a run), with the D printer's
+/// switches and state selection.
 void reset();
 
 /// The header of the usage listing.
 std::string usage_header();
 /// The option table; its actions write into run, pending and the other
-/// units' states.
+/// units' states (the D printer's switches into dprint::state).
 myarg::Table build_table();
 
 /// An argument that is no option, by its upper-cased extension: BAF, BCS

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "arch.h"
+#include "dlg.h"
+#include "dprint.h"
 #include "load.h"
 #include "options.h"
 #include "outdest.h"
@@ -141,8 +143,8 @@ TEST_F(Options, EachOptionWritesItsSetting) {
        [] { return run.force_uninstall == V{3, 2, 1} && settings.specified_components; }, "force-uninstall"},
       {{"--force-install-list", "1", "2", "--yes", "3"},
        [] {
-         return run.force_install == V{2, 1} && settings.always_yes && pending.state_filter_on &&
-                pending.state_filter.ranges == std::vector<std::pair<int, int>>{{3, 3}};
+         return run.force_install == V{2, 1} && settings.always_yes && dprint::state.state_filter_on &&
+                dprint::state.state_filter.ranges == std::vector<std::pair<int, int>>{{3, 3}};
        },
        "a list stops at an option"},
       {{"--force-uninstall-list", "7"}, [] { return run.force_uninstall == V{7}; }, "force-uninstall-list"},
@@ -182,11 +184,11 @@ TEST_F(Options, EachOptionWritesItsSetting) {
          return run.testtrans && !run.header && run.full_from && run.transitive && run.toplevel && run.trans;
        },
        "D flags"},
-      {{}, [] { return run.header && pending.emit_comments && pending.emit_from_comments && !pending.emit_text; },
+      {{}, [] { return run.header && dprint::state.emit_comments && dlg::dlg_state.emit_from_comments && !dprint::state.emit_text; },
        "D defaults"},
       {{"--nofrom", "--nocom", "--text", "--transref"},
        [] {
-         return !pending.emit_from_comments && !pending.emit_comments && pending.emit_text && pending.emit_transref;
+         return !dlg::dlg_state.emit_from_comments && !dprint::state.emit_comments && dprint::state.emit_text && dprint::state.emit_transref;
        },
        "printer switches"},
       {{"--traify", "a.d", "--traify-old-tra", "o.tra", "--traify#", "100", "--traify-comment", "--trbify", "t.tra",
@@ -250,14 +252,14 @@ TEST_F(Options, EachOptionWritesItsSetting) {
       {{"--tlkin", "a.tlk", "My.TLK"}, [] { return load::state.dialog_tlk_path == "My.TLK"; }, "a TLK file is --tlkin"},
       {{"7-9", "12-10", "5x", "20"},
        [] {
-         auto& f = pending.state_filter;
-         return pending.state_filter_on && f.contains(7) && f.contains(8) && f.contains(9) && !f.contains(10) &&
+         auto& f = dprint::state.state_filter;
+         return dprint::state.state_filter_on && f.contains(7) && f.contains(8) && f.contains(9) && !f.contains(10) &&
                 !f.contains(12) && f.contains(5) && f.contains(20) && !f.contains(6);
        },
        "state selections"},
-      {{"12-10"}, [] { return !pending.state_filter_on && pending.state_filter.ranges.empty(); },
+      {{"12-10"}, [] { return !dprint::state.state_filter_on && dprint::state.state_filter.ranges.empty(); },
        "an empty range selects nothing"},
-      {{"0-2000000000"}, [] { return pending.state_filter.contains(1999999999); }, "a wide range"},
+      {{"0-2000000000"}, [] { return dprint::state.state_filter.contains(1999999999); }, "a wide range"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.args), -1) << c.what;
