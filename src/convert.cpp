@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+#include "baf_print.h"
+#include "bcs.h"
 #include "dc.h"
 #include "dlg.h"
 #include "dprint.h"
@@ -150,6 +152,48 @@ void d_files_to_dlg(game& g) {
   for (const auto& name : run.d_files) load_files::handle_d_filename(name);
   dc::state.game_while_loading = nullptr;
   load_files::emit_dlg_files(g, outdest::theout.dir);
+}
+
+void baf_files_to_bcs(game& g) {
+  for (const auto& name : run.baf_files) {
+    try {
+      const script s = load_files::handle_baf_filename(name);
+      const std::string path = outdest::theout.dir + "/" + split(basename(name)).first + ".bcs";
+      // Compiled whole first, so that a failure leaves no half-written
+      // script behind.
+      std::string bytes;
+      bcs::save_bcs(g, script_output::to_buffer(bytes), s, path);
+      load_files::write_file_internal(false, path, bytes, true);
+    } catch (...) {
+      log_and_print("ERROR: problem loading [%s]: %s\n", name, current_text());
+      throw;
+    }
+  }
+}
+
+void bcs_files_to_baf(game& g) {
+  for (const auto& name : run.bcs_files) {
+    const auto [n, e] = split(name);
+    try {
+      const std::string bytes = file_size(name) >= 0
+                                    ? load_file(name)
+                                    : load::load_resource("decompile BCS command", g, true, n, uppercase(e)).bytes;
+      const script s = load_files::handle_script_buffer(name, bytes);
+      const std::string path = outdest::theout.dir + "/" + basename(n) + ".baf";
+      std::FILE* out = open_for_writing_internal(false, path, false);
+      try {
+        baf_print::print_script_text(g, script_output::to_channel(out), printable_script::of_script(s),
+                                     dprint::state.emit_comments);
+      } catch (...) {
+        log_and_print("ERROR: problem printing script [%s]: %s\n", name, current_text());
+        std::fclose(out);
+        continue;
+      }
+      close_checked(out, path);
+    } catch (...) {
+      log_and_print("ERROR: problem handling [%s]: %s\n", n, current_text());
+    }
+  }
 }
 
 }  // namespace kemlu::convert

@@ -42,6 +42,20 @@ void test_translations(game& g);
 /// clears the compiler) also when there are no D files.
 void d_files_to_dlg(game& g);
 
+/// Every BAF file of the command line, in order, compiled into BASE.bcs
+/// in the output folder (a plain write, no backup). A file that cannot be
+/// compiled prints "ERROR: problem loading [%s]: %s\n" and ends the run;
+/// nothing is written for it.
+void baf_files_to_bcs(game& g);
+
+/// Every BCS (or BS) file of the command line, in order, printed as
+/// BASE.baf in the output folder (comments under emit_comments). A file
+/// that does not exist is looked up in the game. A script that cannot be
+/// printed prints "ERROR: problem printing script [%s]: %s\n", one that
+/// cannot be read "ERROR: problem handling [%s]: %s\n"; the next file is
+/// converted either way.
+void bcs_files_to_baf(game& g);
+
 /// The output path of a DLG printed as D: the output file when --out or
 /// --append named one (in the output folder unless the name starts at a
 /// fixed place), else the output folder + "/" + NAME + ".d".

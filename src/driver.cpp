@@ -178,13 +178,14 @@ void main_run() {
   convert::load_translations(g);
   convert::test_translations(g);
   // (--trbify, --untraify-d and --traify come here.)
-  // (BAF files are compiled here.)
+  convert::baf_files_to_bcs(g);
   convert::d_files_to_dlg(g);
 
   if (run.tlkout) check_tlkout(*run.tlkout);
 
-  // (The TP2 installations, --process-script, --change-log, --list-eff and
-  // the BCS files come here.)
+  // (The TP2 installations, --process-script, --change-log and --list-eff
+  // come here.)
+  convert::bcs_files_to_baf(g);
 
   end_of_run(g);
 }

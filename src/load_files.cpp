@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "baf_grammar.tab.hpp"
+#include "baf_print.h"
+#include "bcs_grammar.tab.hpp"
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
 #include "dcompile.h"
@@ -202,7 +205,11 @@ tra_list get_tra_list_filename(const std::string& name) {
 // Writing.
 
 void write_file(const std::string& path, std::string_view bytes, bool binary) {
-  std::FILE* f = open_for_writing(path, binary);
+  write_file_internal(true, path, bytes, binary);
+}
+
+void write_file_internal(bool backup, const std::string& path, std::string_view bytes, bool binary) {
+  std::FILE* f = open_for_writing_internal(backup, path, binary);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) throw Sys_error(path + ": write error");
@@ -293,6 +300,49 @@ std::string handle_dlg_buffer(game& g, const std::string& name, const std::strin
   return out;
 }
 
-std::string reprint_d_action(const std::string& text, const dprint::strref_printer&) { return text; }
+std::string reprint_d_action(const std::string& text, const dprint::strref_printer& printer) {
+  auto& stack = parsing::state.context_stack;
+  const size_t depth = stack.size();
+  std::string result;
+  try {
+    std::shared_ptr<Lexbuf> lexbuf = parsing::lex_init_from_string("printing DLG", text);
+    const std::vector<action> actions = baf_grammar::action_list(*lexbuf);
+    std::string printed;
+    printed.reserve(text.size());
+    baf_print::print_script_text(load::the_game(), script_output::to_buffer(printed),
+                                 printable_script::of_actions(actions), false, printer);
+    result = std::move(printed);
+  } catch (...) {
+    result = text;
+  }
+  while (stack.size() > depth) stack.pop_back();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Scripts.
+
+script handle_baf_filename(const std::string& name) {
+  return parsing::parse_file(true, parse_source::file(name), "parsing .baf files", baf_grammar::baf_file);
+}
+
+void compile_baf_filename(const std::string& name, game& g) {
+  try {
+    const script s = handle_baf_filename(name);
+    const std::string path = "override/" + split(basename(name)).first + ".bcs";
+    std::string bytes;
+    bcs::save_bcs(g, script_output::to_buffer(bytes), s, path);
+    write_file(path, bytes, true);
+  } catch (...) {
+    log_and_print("ERROR: error compiling [%s]: %s\n", name, exn_text(std::current_exception()));
+    throw;
+  }
+}
+
+script handle_script_buffer(const std::string& name, const std::string& text) {
+  if (uppercase(split(name).second) == "BAF")
+    return parse_buffer(name, text, "parsing .baf files", baf_grammar::baf_file);
+  return parse_buffer(name, text, "parsing .bcs files", bcs_grammar::bcs_file);
+}
 
 }  // namespace kemlu::load_files

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "bcs.h"
 #include "dc.h"
 #include "dprint.h"
 #include "load.h"
@@ -101,10 +102,27 @@ std::string handle_dlg_buffer(game& g, const std::string& name, const std::strin
 std::string reprint_d_action(const std::string& text, const dprint::strref_printer& printer);
 
 // ---------------------------------------------------------------------------
+// Scripts.
+
+/// A BAF file parsed into a script (timed as "parsing .baf files").
+script handle_baf_filename(const std::string& name);
+/// A BAF file compiled into override/BASE.bcs (BASE: its base name without
+/// the extension) through the backing-up opener. The script is compiled in
+/// full before the file is opened, so a failure leaves an existing file as
+/// it was; it prints "ERROR: error compiling [%s]: %s\n" and passes on.
+void compile_baf_filename(const std::string& name, game& g);
+/// A script text read as BAF when name's upper-cased extension is "BAF"
+/// ("parsing .baf files"), else as compiled-script text ("parsing .bcs
+/// files").
+script handle_script_buffer(const std::string& name, const std::string& text);
+
+// ---------------------------------------------------------------------------
 // Writing.
 
 /// Writes bytes to path through the backing-up opener (binary or text
 /// mode), with one write; a write or close that fails raises Sys_error.
 void write_file(const std::string& path, std::string_view bytes, bool binary);
+/// The same with a plain open (no backup) unless backup is set.
+void write_file_internal(bool backup, const std::string& path, std::string_view bytes, bool binary);
 
 }  // namespace kemlu::load_files

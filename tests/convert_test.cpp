@@ -14,6 +14,7 @@
 #include "load_files.h"
 #include "support/game_fixture.h"
 #include "support/run_program.h"
+#include "support/script_tables.h"
 #include "support/test_support.h"
 #include "tlk.h"
 #include "util.h"
@@ -58,10 +59,15 @@ class Convert : public ::testing::Test {
     for (int i = 1; i <= 12; ++i) game.dialog.push_back(tlk_text("text " + std::to_string(i)));
     game.dialog[5].sound = "SND5";
     // A and B lead into each other; B's second state is reached from A.
-    game.file("override/A.DLG", dlg_bytes("A", {said(1, {to(goto_("B", 0), 2), to(goto_("A", 1))}, "True()"),
-                                                said(3, {to(goto_("B", 1)), to(exit_, 4)})}));
+    // The texts are as the compiler writes them (a line end after each
+    // ")"), so that a compile gives the same bytes.
+    dlg::trans shout = to(exit_, 4);
+    shout.action = "DisplayStringHead(Myself,8)\n";
+    game.file("override/A.DLG", dlg_bytes("A", {said(1, {to(goto_("B", 0), 2), to(goto_("A", 1))}, "True()\n"),
+                                                said(3, {to(goto_("B", 1)), shout})}));
     game.resource("data\\dlg.bif", "B.DLG",
                   dlg_bytes("B", {said(5, {to(goto_("A", 0), 6)}), said(1, {to(goto_("A", 1), 7)})}));
+    testing::add_script_tables(game);
     game.build();
   }
 
@@ -85,7 +91,7 @@ class Convert : public ::testing::Test {
 
 const std::string a_d =
     "BEGIN ~A~\n"
-    "\nIF ~True()~ THEN BEGIN 0 // from: 1.0\n"  // B 1.0 is not read: B was not loaded
+    "\nIF ~True()\n~ THEN BEGIN 0 // from: 1.0\n"  // B 1.0 is not read: B was not loaded
     "  SAY #1 /* ~text 1~ */\n"
     "  IF ~~ THEN REPLY #2 /* ~text 2~ */ EXTERN ~B~ 0\n"
     "  IF ~~ THEN GOTO 1\n"
@@ -93,7 +99,7 @@ const std::string a_d =
     "\nIF ~~ THEN BEGIN 1 // from: 0.1\n"
     "  SAY #3 /* ~text 3~ */\n"
     "  IF ~~ THEN EXTERN ~B~ 1\n"
-    "  IF ~~ THEN REPLY #4 /* ~text 4~ */ EXIT\n"
+    "  IF ~~ THEN REPLY #4 /* ~text 4~ */ DO ~DisplayStringHead(Myself,8)\n~ EXIT\n"
     "END\n";
 
 TEST_F(Convert, DlgPrintedAsDCompilesBackToTheSameDialogue) {
@@ -111,6 +117,7 @@ TEST_F(Convert, DlgPrintedAsDCompilesBackToTheSameDialogue) {
   r = run({"A.d", "--out", "out"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read("out/A.dlg"), load_file(game.at("override/A.DLG")));
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;  // the texts were checked
 
   // From the archive, with texts, coupled TRA files, without header.
   r = run({"b.dlg", "--trans", "--noheader"});
@@ -140,13 +147,13 @@ TEST_F(Convert, OptionsOfThePrinting) {
     std::string d_text;
   } cases[] = {
       {{"--nocom"},
-       "BEGIN ~A~\n\nIF ~True()~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN REPLY #2 EXTERN ~B~ 0\n  IF ~~ THEN GOTO 1\nEND\n"
-       "\nIF ~~ THEN BEGIN 1\n  SAY #3\n  IF ~~ THEN EXTERN ~B~ 1\n  IF ~~ THEN REPLY #4 EXIT\nEND\n"},
+       "BEGIN ~A~\n\nIF ~True()\n~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN REPLY #2 EXTERN ~B~ 0\n  IF ~~ THEN GOTO 1\nEND\n"
+       "\nIF ~~ THEN BEGIN 1\n  SAY #3\n  IF ~~ THEN EXTERN ~B~ 1\n  IF ~~ THEN REPLY #4 DO ~DisplayStringHead(Myself,8)\n~ EXIT\nEND\n"},
       {{"--noheader", "--nofrom", "--text", "1"},
        "BEGIN ~A~\n\nIF ~~ THEN BEGIN 1\n  SAY ~text 3~ /* #3 */\n  IF ~~ THEN EXTERN ~B~ 1\n"
-       "  IF ~~ THEN REPLY ~text 4~ /* #4 */ EXIT\nEND\n"},
+       "  IF ~~ THEN REPLY ~text 4~ /* #4 */ DO ~DisplayStringHead(Myself,8)\n~ EXIT\nEND\n"},
       {{"--nocom", "--toplevel"},
-       "BEGIN ~A~\n\nIF ~True()~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN REPLY #2 EXTERN ~B~ 0\n  IF ~~ THEN GOTO 1\nEND\n"},
+       "BEGIN ~A~\n\nIF ~True()\n~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN REPLY #2 EXTERN ~B~ 0\n  IF ~~ THEN GOTO 1\nEND\n"},
       {{"--nocom", "1-5", "0"}, "(both states)"},
   };
   for (const auto& c : cases) {
@@ -158,8 +165,10 @@ TEST_F(Convert, OptionsOfThePrinting) {
         << ::testing::PrintToString(c.args);
   }
   auto r = run({"A.DLG", "--trans", "--transref", "--nocom"});
+  // The action's reference comes before the reply's (a transition's
+  // pieces are printed from its end back).
   EXPECT_EQ(read("A.tra"), "@1   = #1 /* ~text 1~ */\n@2   = #2 /* ~text 2~ */\n@3   = #3 /* ~text 3~ */\n"
-                           "@4   = #4 /* ~text 4~ */\n");
+                           "@4   = #8 /* ~text 8~ */\n@5   = #4 /* ~text 4~ */\n");
 }
 
 TEST_F(Convert, TransitivePrintingOfDialoguesThatLeadIntoEachOther) {
@@ -170,7 +179,7 @@ TEST_F(Convert, TransitivePrintingOfDialoguesThatLeadIntoEachOther) {
   // printed already.
   EXPECT_EQ(read("A.d"),
             "BEGIN ~A~\n"
-            "\nIF ~True()~ THEN BEGIN 0 // from: B:0.0\n"
+            "\nIF ~True()\n~ THEN BEGIN 0 // from: B:0.0\n"
             "  SAY @1 /* ~text 1~ #1 */\n"
             "  IF ~~ THEN REPLY @2 /* ~text 2~ #2 */ EXTERN ~B~ 0\n"
             "  IF ~~ THEN GOTO 1\n"
@@ -182,16 +191,16 @@ TEST_F(Convert, TransitivePrintingOfDialoguesThatLeadIntoEachOther) {
             "\nIF ~~ THEN BEGIN 1 // from: B:1.0 0.1\n"
             "  SAY @5 /* ~text 3~ #3 */\n"
             "  IF ~~ THEN EXTERN ~B~ 1\n"
-            "  IF ~~ THEN REPLY @6 /* ~text 4~ #4 */ EXIT\n"
+            "  IF ~~ THEN REPLY @7 /* ~text 4~ #4 */ DO ~DisplayStringHead(Myself,@6)\n~ EXIT\n"
             "END\n"
             "\n/* IF ~~ THEN BEGIN B 1 // from: A:1.0\n"
             "  SAY @1 /* ~text 1~ #1 */\n"
-            "  IF ~~ THEN REPLY @7 /* ~text 7~ #7 */ GOTO 1\n"
+            "  IF ~~ THEN REPLY @8 /* ~text 7~ #7 */ GOTO 1\n"
             "END */\n");
   // The TRA file of the second pass holds every text its D file uses.
   EXPECT_EQ(read("A.tra"),
             "// A translation file\n@1   = ~text 1~\n@2   = ~text 2~\n@3   = ~text 5~ [SND5]\n@4   = ~text 6~\n"
-            "@5   = ~text 3~\n@6   = ~text 4~\n@7   = ~text 7~\n");
+            "@5   = ~text 3~\n@6   = ~text 8~\n@7   = ~text 4~\n@8   = ~text 7~\n");
   size_t created = 0;
   for (size_t at = 0; (at = r.out.find("[./A.d] created from [A.DLG]", at)) != std::string::npos; ++at) ++created;
   EXPECT_EQ(created, 2u);
@@ -270,6 +279,71 @@ TEST_F(Convert, TranslationsAndTheirTest) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("[t.trb] has 2 translation strings\n@1 is #3\n@3 is #7\n@1 is #9\n@4 is #2\n"), std::string::npos)
       << r.out;
+}
+
+const std::string script_baf =
+    "IF\n"
+    "  Global(\"a\",\"GLOBAL\",0)\n"
+    "  !See(Player1)\n"
+    "THEN\n"
+    "  RESPONSE #100\n"
+    "    SetGlobal(\"a\",\"GLOBAL\",1)\n"
+    "    DisplayStringHead(Myself,3)\n"
+    "  RESPONSE #50\n"
+    "    SmallWait(2)\n"
+    "END\n"
+    "\n";
+
+TEST_F(Convert, ScriptsCompiledAndPrintedBack) {
+  dir.write("src/My.baf", script_baf);
+  fs::create_directory(dir.path() / "out");
+  auto r = run({"src/My.baf", "--out", "out"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string bcs = read("out/My.bcs");
+  EXPECT_EQ(bcs.rfind("SC\n", 0), 0u) << bcs;
+
+  // Printed back: the same text; with comments, the texts named.
+  fs::create_directory(dir.path() / "back");
+  r = run({"out/My.bcs", "--out", "back", "--nocom"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read("back/My.baf"), script_baf);
+  r = run({"out/My.bcs", "--out", "back"});
+  EXPECT_NE(read("back/My.baf").find("    DisplayStringHead(Myself,3)  // ~text 3~\n"), std::string::npos)
+      << read("back/My.baf");
+  // And compiled again, the same bytes.
+  r = run({"back/My.baf", "--out", "back"});
+  EXPECT_EQ(read("back/My.bcs"), bcs);
+
+  // A bare script name is looked up in the game.
+  game.file("override/INGAME.BCS", bcs);
+  r = run({"INGAME.BCS", "--nocom"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read("INGAME.baf"), script_baf);
+}
+
+TEST_F(Convert, ScriptFailures) {
+  // A BCS file that cannot be read is reported and the next one printed.
+  dir.write("bad.bcs", "SC\nCR\nnonsense");
+  dir.write("good.bcs", "SC\nSC\n");
+  auto r = run({"bad.bcs", "missing.bcs", "good.bcs"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("ERROR: problem handling [bad]: Parsing.Parse_error\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ERROR: problem handling [missing]: "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir.path() / "good.baf"));
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos) << r.out;
+
+  // A BAF file that does not compile ends the run; nothing is written.
+  dir.write("broken.baf", "IF Nonsense() THEN RESPONSE #100 SmallWait(1) END");
+  dir.write("My.bcs", "old");
+  dir.write("My.baf", script_baf + "IF");
+  for (const char* name : {"broken.baf", "My.baf"}) {
+    r = run({name});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(std::string("ERROR: problem loading [") + name + "]: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nFATAL ERROR: "), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "broken.bcs"));
+  EXPECT_EQ(read("My.bcs"), "old");
 }
 
 }  // namespace

@@ -13,14 +13,17 @@
 
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
+#include "bcs.h"
 #include "dc.h"
 #include "dcompile.h"
 #include "dlg.h"
 #include "dprint.h"
+#include "ids.h"
 #include "load_files.h"
 #include "parsing.h"
 #include "stats.h"
 #include "support/game_fixture.h"
+#include "support/script_tables.h"
 #include "support/test_support.h"
 #include "util.h"
 
@@ -66,6 +69,7 @@ std::string rich_dlg() {
   dlg::trans plain_journal = t(exit_);
   plain_journal.journal = dlg::journal_entry{dlg::JOURNAL, tlk_string::string_ref(5)};
   plain_journal.reply = tlk_string::string_ref(6);
+  plain_journal.action = "DisplayStringHead(Myself,9)";
   return dlg_bytes("RICH",
                    {said(1, {reply, journal}, "NumTimesTalkedTo(0)", 1), said(7, {unsolved}, "True()", 0),
                     said(8, {plain_journal, t(dlg::next::absolute("RICH", 0))})},
@@ -80,17 +84,27 @@ class Load_files : public ::testing::Test {
     (*f.dialogf)[1].text = "her text 2";
     f.file("override/FOO.DLG", dlg_bytes("FOO", {said(1, {to(exit_)}), said(2, {to(exit_)})}));
     f.file("override/RICH.DLG", rich_dlg());
+    testing::add_script_tables(f);
     f.build();
+    ids_tables::state = {};
     game_ = std::make_unique<testing::Game_in_use>(f);
     dir_ = std::make_unique<testing::Current_dir>(f.path());
     reset();
   }
-  ~Load_files() override { reset(); }
+  ~Load_files() override {
+    reset();
+    ids_tables::state = {};
+  }
+  // A dialogue as the compiler writes it: texts checked with the script
+  // grammar and printed back, ")" followed by a line end.
+  std::string normal(const std::string& bytes) {
+    Output_capture quiet;
+    return handle_d_buffer(g(), "normal.d", handle_dlg_buffer(g(), "RICH", bytes));
+  }
   void reset() {
     dcompile::clear_state();
     d_grammar::state.current_unit.reset();
     d_grammar::state.pending_chains.clear();
-    d_grammar::state.hooks = d_grammar::Hooks{};
     dc::state = dc::State{};
     dc::state.next_new_string_index = static_cast<int>(g().dialog.size());
     dprint::reset_settings();
@@ -362,14 +376,20 @@ TEST_F(Load_files, DlgBytesPrintWithoutCommentsAndCompileBack) {
             "END\n"
             "\nIF ~~ THEN BEGIN 2\n"
             "  SAY #8\n"
-            "  IF ~~ THEN REPLY #6 JOURNAL #5 EXIT\n"
+            "  IF ~~ THEN REPLY #6 DO ~DisplayStringHead(Myself,9)~ JOURNAL #5 EXIT\n"
             "  IF ~~ THEN GOTO 0\n"
             "END\n");
   // The switches are back as they were.
   EXPECT_TRUE(dprint::state.emit_text);
   EXPECT_TRUE(dprint::state.emit_comments);
   EXPECT_TRUE(dlg::dlg_state.emit_from_comments);
-  EXPECT_EQ(handle_d_buffer(g(), "RICH.d", text), rich);
+  // Compiled back, the texts are checked and printed again: what the
+  // compiler writes, which prints and compiles back to itself.
+  const std::string compiled = handle_d_buffer(g(), "RICH.d", text);
+  const dlg::dlg back = dlg::load_dlg("RICH", compiled);
+  EXPECT_EQ(back.states[0].trans[0].action, "SetGlobal(\"a\",\"GLOBAL\",1)\r\nDestroySelf()\r\n");
+  EXPECT_EQ(back.states[0].trigger, "NumTimesTalkedTo(0)\r\n");
+  EXPECT_EQ(handle_d_buffer(g(), "RICH.d", handle_dlg_buffer(g(), "RICH", compiled)), compiled);
 
   // Restored after a failure too.
   EXPECT_THROW(handle_dlg_buffer(g(), "BAD", "DLG V1.0"), Failure);
@@ -380,7 +400,7 @@ TEST_F(Load_files, PrintedDialoguesCompileBackToTheSameBytes) {
   // Every way of printing the game's texts reads back as the same
   // dialogue: references, texts (the female table decides between equal
   // male texts), translation references with their TRA text.
-  const std::string rich = rich_dlg();
+  const std::string rich = normal(rich_dlg());
   const dlg::dlg d = [&] {
     Output_capture quiet;
     return dlg::load_dlg("RICH", rich);
@@ -400,6 +420,7 @@ TEST_F(Load_files, PrintedDialoguesCompileBackToTheSameBytes) {
     dprint::emit_d(d, "RICH.d", g().dialog, g().female(), text, c.tra ? &tra : nullptr, std::nullopt,
                    reprint_d_action, false, false);
     dc::push_trans();
+    dc::state.game_while_loading = &g();  // as the driver sets it
     if (c.tra) dc::add_trans_strings(parse_buffer("RICH.tra", tra, "parsing .tra files", d_grammar::tra_file));
     std::string bytes;
     try {
@@ -411,6 +432,70 @@ TEST_F(Load_files, PrintedDialoguesCompileBackToTheSameBytes) {
     EXPECT_EQ(bytes, rich) << what << "\n" << text << "\n" << tra;
     EXPECT_TRUE(dc::state.new_string_queue.empty()) << what;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Scripts.
+
+const char* const small_baf = "IF\n  True()\nTHEN\n  RESPONSE #100\n    SmallWait(3)\nEND\n\n";
+
+TEST_F(Load_files, ScriptTextsAreReadByTheirExtension) {
+  Output_capture cap;
+  const script s = handle_script_buffer("x.baf", small_baf);
+  ASSERT_EQ(s.size(), 1u);
+  std::string bcs;
+  bcs::save_bcs(g(), script_output::to_buffer(bcs), s);
+  EXPECT_EQ(handle_script_buffer("x.BCS", bcs), s);
+  EXPECT_EQ(handle_script_buffer("noextension", bcs), s);
+  EXPECT_EQ(handle_script_buffer("x.BaF", small_baf), s);
+  // Each grammar refuses the other's text.
+  EXPECT_THROW(handle_script_buffer("x.bcs", small_baf), Parse_error);
+  EXPECT_THROW(handle_script_buffer("x.bs", small_baf), Parse_error);
+  EXPECT_THROW(handle_script_buffer("x.baf", bcs), Parse_error);
+  EXPECT_NE(cap.console().find("ERROR: parsing [x.bs]: Parsing.Parse_error\n"), std::string::npos);
+}
+
+TEST_F(Load_files, BafFilesCompileIntoTheOverrideFolder) {
+  testing::Temp_dir src;
+  const std::string name = src.write("dir/sub/x.baf", small_baf);
+  Output_capture cap;
+  compile_baf_filename(name, g());
+  const std::string written = load_file(f.at("override/x.bcs"));
+  EXPECT_EQ(handle_script_buffer("x.bcs", written), handle_baf_filename(name));
+
+  // A script that does not compile leaves the file that is there alone.
+  const std::string bad = src.write("x.baf", "IF\n  NoSuchTrigger()\nTHEN\nEND\n");
+  EXPECT_THROW(compile_baf_filename(bad, g()), Error);
+  EXPECT_NE(cap.console().find("ERROR: error compiling [" + bad + "]: "), std::string::npos) << cap.console();
+  EXPECT_EQ(load_file(f.at("override/x.bcs")), written);
+  // Nor does one that the writer gives up half-way.
+  const script_style style = g().script_style;
+  g().script_style = script_style::NO_STYLE;
+  EXPECT_THROW(compile_baf_filename(name, g()), Failure);
+  g().script_style = style;
+  EXPECT_NE(cap.console().find("ERROR: error compiling [" + name + "]: Failure(\"No scripting style specified.\")"),
+            std::string::npos)
+      << cap.console();
+  EXPECT_EQ(load_file(f.at("override/x.bcs")), written);
+}
+
+TEST_F(Load_files, ActionTextsReprintedForTranslations) {
+  const size_t depth = parsing::state.context_stack.size();
+  auto printer = [](int n) { return "@" + std::to_string(n + 100); };
+  Output_capture cap;
+  EXPECT_EQ(reprint_d_action("DisplayStringHead(Myself,3) SetGlobal(\"a\",\"GLOBAL\",3)", printer),
+            "DisplayStringHead(Myself,@103)\nSetGlobal(\"a\",\"GLOBAL\",3)\n");
+  EXPECT_EQ(reprint_d_action("", printer), "");
+  // What does not parse comes back as it was, and so does everything
+  // without a game.
+  for (const char* text : {"NoSuchAction(1)", "DisplayStringHead(", "SmallWait(1) )"})
+    EXPECT_EQ(reprint_d_action(text, printer), text);
+  EXPECT_EQ(parsing::state.context_stack.size(), depth);
+  auto saved = std::move(load::state.current_game);
+  load::state.current_game.reset();
+  EXPECT_EQ(reprint_d_action("SmallWait(1)", printer), "SmallWait(1)");
+  load::state.current_game = std::move(saved);
+  EXPECT_EQ(parsing::state.context_stack.size(), depth);
 }
 
 }  // namespace
