@@ -104,7 +104,11 @@ struct Printer {
     if (female && static_cast<size_t>(n) < female->size()) f = tlk::pretty_print_q(*female, n, true, false);
     const std::string both = f.empty() || f == m ? m : m + " " + f;
     if (tra) {
-      auto [it, fresh] = state.tra_of_text.try_emplace(both, 0);
+      // A TRA line that names its string reference stands for that
+      // number, so equal texts of two numbers need two lines then.
+      std::string key = both;
+      if (state.emit_transref) key += '\0' + std::to_string(n);
+      auto [it, fresh] = state.tra_of_text.try_emplace(std::move(key), 0);
       if (fresh) {
         it->second = ++state.tra_counter;
         *tra += sprintf("@%-3d = ", it->second);

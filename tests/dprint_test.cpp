@@ -269,6 +269,14 @@ TEST_F(Dprint, TraOutputNumbersEachTextOnceAndStartsAfreshForEachOutput) {
             "@1   = #1 /* ~text 1~ */\n"
             "@2   = #2 /* ~text 2~ */\n"
             "@3   = #3 /* ~text 3~ */\n");
+  // There a line stands for its number: equal texts of two numbers get
+  // a line each.
+  male[8].text = "text 1";
+  const dlg::dlg same = read_back("S", {said(1, {}), said(8, {}), said(1, {})});
+  std::string tra6;
+  EXPECT_NE(print(same, &tra6).find("SAY @2 /* ~text 1~ #8 */\nEND\n\nIF ~~ THEN BEGIN 2 // from:\n  SAY @1 "),
+            std::string::npos);
+  EXPECT_EQ(tra6, "// S translation file\n@1   = #1 /* ~text 1~ */\n@2   = #8 /* ~text 1~ */\n");
 }
 
 TEST_F(Dprint, FemaleTextsAreShownBesideTheMaleOnes) {
