@@ -129,6 +129,12 @@ void exit_pause() {
   read_console_line();                         // the end of input ends the wait too
 }
 
+// A TP2 file or an installation script that this program cannot run.
+void refuse_install(const std::string& file) {
+  log_and_print("ERROR: [%s] not installed: this program does not install or uninstall TP2 components\n", file);
+  util_state.return_value = 1;
+}
+
 }  // namespace
 
 void main_run() {
@@ -184,7 +190,10 @@ void main_run() {
   if (run.tlkout) check_tlkout(*run.tlkout);
 
   // (The TP2 installations, --process-script, --change-log and --list-eff
-  // come here.)
+  // come here.) This program does not install: a mod given to it is
+  // reported as not installed, and the run does not end as a success.
+  for (const auto& tp2 : run.tp2_list) refuse_install(tp2);
+  if (!run.process_script.empty()) refuse_install(run.process_script);
   convert::bcs_files_to_baf(g);
 
   end_of_run(g);

@@ -132,6 +132,18 @@ TEST_F(Driver, FatalErrorsAreNeverSuccess) {
   EXPECT_EQ(r.out, banner + "\nFATAL ERROR: Failure(\"unknown SCRIPT_STYLE\")\n");
 }
 
+TEST_F(Driver, ModsGivenToInstallAreReportedAsNotInstalled) {
+  dir.write("mymod.tp2", "BACKUP ~b~ AUTHOR ~me~ BEGIN ~one~ COPY ~a~ ~override~\n");
+  const std::string refused = "] not installed: this program does not install or uninstall TP2 components\n";
+  for (const auto& args : {std::vector<std::string>{"--nogame", "mymod.tp2"},
+                           std::vector<std::string>{"--nogame", "--process-script", "script.txt"}}) {
+    auto r = kemlu_run(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_NE(r.out.find("ERROR: [" + args.back() + refused), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "override"));
+}
+
 TEST_F(Driver, TheTlkoutCheck) {
   const std::string style = "[" + kemlu + "] Using scripting style \"BG2\"\n";
   dir.write("dialog.tlk", "TLK V1  ");
