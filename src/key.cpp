@@ -424,10 +424,11 @@ std::vector<std::string> list_of_key_resources(const key_index& index, bool with
 }
 
 key_index remove_biff(const key_index& index, const std::string& archive) {
-  const std::string up = uppercase(archive);
+  // The index spells folders with "\"; a name typed with "/" is the same name.
+  const std::string up = uppercase(slash_to_backslash(archive));
   long long pos = -1;
   for (size_t i = 0; i < index.biffs.size(); ++i)
-    if (uppercase(index.biffs[i].name) == up) pos = static_cast<long long>(i);
+    if (uppercase(slash_to_backslash(index.biffs[i].name)) == up) pos = static_cast<long long>(i);
   if (pos < 0) throw Failure("BIFF not found in KEY (try --list-biffs)");
 
   key_index out;

@@ -306,6 +306,9 @@ TEST_F(Key, RemovingAnArchiveDropsItsResourcesAndRenumbersTheRest) {
   EXPECT_EQ(key::find_resource(first, "SPWI101", "SPL").file_index, 7);
   EXPECT_EQ(failure_of([&] { key::find_resource(first, "ODD", "0xABC"); }), "Not_found");
 
+  // Either separator names the same archive.
+  EXPECT_EQ(key::marshal_key(key::remove_biff(k, "DATA/A.BIF")), key::marshal_key(first));
+
   const key_index last = key::remove_biff(k, "B.BIF");
   ASSERT_EQ(last.resources.size(), 2u);
   EXPECT_EQ(last.resources[0].archive, 0);
