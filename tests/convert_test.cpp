@@ -12,6 +12,7 @@
 
 #include "dlg.h"
 #include "load_files.h"
+#include "support/dlg_fixture.h"
 #include "support/game_fixture.h"
 #include "support/run_program.h"
 #include "support/script_tables.h"
@@ -22,9 +23,13 @@
 namespace kemlu {
 namespace {
 
+using testing::dlg_bytes;
+using testing::exit_;
+using testing::goto_;
 using testing::Output_capture;
 using testing::Program_result;
 using testing::Program_run;
+using testing::said;
 using testing::tlk_text;
 namespace fs = std::filesystem;
 
@@ -34,23 +39,6 @@ dlg::trans to(dlg::next n, std::optional<int> reply = std::nullopt) {
   dlg::trans t = dlg::make_trans_of_next(std::move(n));
   if (reply) t.reply = tlk_string::string_ref(*reply);
   return t;
-}
-const dlg::next exit_ = dlg::next::exit();
-dlg::next goto_(const char* d, int n) { return dlg::next::absolute(d, n); }
-
-dlg::state said(int text, std::vector<dlg::trans> trans, std::string trigger = "", std::optional<int> weight = {}) {
-  dlg::state s = dlg::make_state_trans(tlk_string::string_ref(text), "", std::move(trans));
-  s.trigger = std::move(trigger);
-  s.weight = weight;
-  return s;
-}
-
-std::string dlg_bytes(std::string name, std::vector<dlg::state> states) {
-  dlg::dlg d{std::move(name), std::move(states), 0};
-  std::string bytes;
-  Output_capture quiet;
-  dlg::save_dlg(d, bytes);
-  return bytes;
 }
 
 class Convert : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "dlg.h"
 #include "modder.h"
 #include "parsing.h"
+#include "support/dlg_fixture.h"
 #include "support/game_fixture.h"
 #include "support/test_support.h"
 #include "util.h"
@@ -24,7 +25,11 @@
 namespace kemlu::dcompile {
 namespace {
 
+using testing::dlg_bytes;
+using testing::exit_;
+using testing::goto_;
 using testing::Output_capture;
+using testing::said;
 
 // ---------------------------------------------------------------------------
 // Dumps: one line per state, "NUMBER SAY [if=~TRIGGER~] [w=WEIGHT] [TRANS...]".
@@ -114,34 +119,16 @@ dlg::trans to(dlg::next n, std::optional<std::string> action = std::nullopt, std
   return t;
 }
 
-dlg::state said(int text, std::vector<dlg::trans> trans, std::string trigger = "", std::optional<int> weight = {}) {
-  dlg::state s = dlg::make_state_trans(tlk_string::string_ref(text), "", std::move(trans));
-  s.trigger = std::move(trigger);
-  s.weight = weight;
-  return s;
-}
-
-std::string dlg_bytes(std::string name, std::vector<dlg::state> states) {
-  dlg::dlg d{std::move(name), std::move(states), 0};
-  std::string bytes;
-  Output_capture quiet;
-  dlg::save_dlg(d, bytes);
-  return bytes;
-}
-
-const dlg::next exit_ = dlg::next::exit();
-dlg::next abs_(const char* d, int n) { return dlg::next::absolute(d, n); }
-
 void write_game(testing::Game_fixture& f) {
   for (int i = 0; i < 10; ++i) f.dialog.push_back(testing::tlk_text("text " + std::to_string(i + 1)));
   f.file("override/FOO.DLG",
          dlg_bytes("FOO", {said(1,
-                                {to(abs_("FOO", 1), {}, 2),
+                                {to(goto_("FOO", 1), {}, 2),
                                  to(exit_, "SetGlobal(\"y\",\"GLOBAL\",1)", {}, "Global(\"x\",\"GLOBAL\",1)")},
                                 "True()"),
-                           said(3, {to(exit_, "DestroySelf()")}), said(4, {to(abs_("BAR", 0), {}, 5)})}));
+                           said(3, {to(exit_, "DestroySelf()")}), said(4, {to(goto_("BAR", 0), {}, 5)})}));
   f.file("override/BAR.DLG",
-         dlg_bytes("BAR", {said(6, {to(exit_, {}, 7), to(abs_("BAR", 1), {}, 8)}), said(9, {})}));
+         dlg_bytes("BAR", {said(6, {to(exit_, {}, 7), to(goto_("BAR", 1), {}, 8)}), said(9, {})}));
   // Weights that are not the states' order among the triggered ones.
   f.file("override/WEIGHTED.DLG",
          dlg_bytes("WEIGHTED", {said(1, {to(exit_)}, "A()", 1), said(2, {to(exit_)}, "B()", 0)}));
@@ -150,7 +137,7 @@ void write_game(testing::Game_fixture& f) {
   // SetGlobal line (2).
   f.file("override/ICT.DLG",
          dlg_bytes("ICT", {said(1, {to(exit_, "SetGlobal(\"a\",\"GLOBAL\",1)"),
-                                    to(abs_("FOO", 0), "SetGlobal(\"a\",  \"GLOBAL\",1)")}),
+                                    to(goto_("FOO", 0), "SetGlobal(\"a\",  \"GLOBAL\",1)")}),
                            said(2, {to(exit_, "X()"), to(exit_, "Y()")}),
                            said(3, {to(exit_, "X()"), to(exit_, "SetGlobal(\"other\",\"GLOBAL\",1)\r\nX()")})}));
   f.resource("data\\dlg.bif", "BAZ.DLG",

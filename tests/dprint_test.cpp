@@ -13,6 +13,7 @@
 
 #include "dlg.h"
 #include "dprint.h"
+#include "support/dlg_fixture.h"
 #include "support/game_fixture.h"
 #include "support/test_support.h"
 #include "tlk.h"
@@ -22,7 +23,11 @@
 namespace kemlu::dprint {
 namespace {
 
+using testing::dlg_bytes;
+using testing::exit_;
+using testing::goto_;
 using testing::Output_capture;
+using testing::said;
 using testing::tlk_text;
 
 // ---------------------------------------------------------------------------
@@ -49,32 +54,13 @@ dlg::trans with_flags(dlg::trans t, int f) {
   t.flags = f;
   return t;
 }
-const dlg::next exit_ = dlg::next::exit();
-dlg::next goto_(const char* d, int n) { return dlg::next::absolute(d, n); }
-
-dlg::state said(int text, std::vector<dlg::trans> trans, std::string trigger = "", std::optional<int> weight = {}) {
-  dlg::state s = dlg::make_state_trans(tlk_string::string_ref(text), "", std::move(trans));
-  s.trigger = std::move(trigger);
-  s.weight = weight;
-  return s;
-}
 
 // The dialogue written as a DLG file and read back, as the printer sees
 // every dialogue (labels are state numbers, links to it recorded).
 dlg::dlg read_back(std::string name, std::vector<dlg::state> states, int flags = 0) {
-  dlg::dlg d{name, std::move(states), flags};
-  std::string bytes;
+  const std::string bytes = dlg_bytes(name, std::move(states), flags);
   Output_capture quiet;
-  dlg::save_dlg(d, bytes);
   return dlg::load_dlg(name, bytes);
-}
-
-std::string dlg_bytes(std::string name, std::vector<dlg::state> states) {
-  dlg::dlg d{std::move(name), std::move(states), 0};
-  std::string bytes;
-  Output_capture quiet;
-  dlg::save_dlg(d, bytes);
-  return bytes;
 }
 
 tlk_table male_table() {

@@ -22,6 +22,7 @@
 #include "load_files.h"
 #include "parsing.h"
 #include "stats.h"
+#include "support/dlg_fixture.h"
 #include "support/game_fixture.h"
 #include "support/script_tables.h"
 #include "support/test_support.h"
@@ -30,27 +31,14 @@
 namespace kemlu::load_files {
 namespace {
 
+using testing::dlg_bytes;
+using testing::exit_;
 using testing::Output_capture;
+using testing::said;
 using testing::tlk_text;
 namespace fs = std::filesystem;
 
 dlg::trans to(dlg::next n) { return dlg::make_trans_of_next(std::move(n)); }
-const dlg::next exit_ = dlg::next::exit();
-
-dlg::state said(int text, std::vector<dlg::trans> trans, std::string trigger = "", std::optional<int> weight = {}) {
-  dlg::state s = dlg::make_state_trans(tlk_string::string_ref(text), "", std::move(trans));
-  s.trigger = std::move(trigger);
-  s.weight = weight;
-  return s;
-}
-
-std::string dlg_bytes(std::string name, std::vector<dlg::state> states, int flags = 0) {
-  dlg::dlg d{std::move(name), std::move(states), flags};
-  std::string bytes;
-  Output_capture quiet;
-  dlg::save_dlg(d, bytes);
-  return bytes;
-}
 
 // A dialogue with most of what a DLG file holds: weights out of state
 // order, a reply, an action over two lines, journals of each kind, flag
