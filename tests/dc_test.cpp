@@ -13,6 +13,7 @@
 #include "load.h"
 #include "modder.h"
 #include "stats.h"
+#include "support/game_fixture.h"
 #include "support/test_support.h"
 #include "tlk.h"
 #include "util.h"
@@ -24,16 +25,7 @@ namespace {
 using testing::Output_capture;
 
 using testing::failure_of;
-
-tlk_entry entry(std::string text, std::string sound = "", int flags = 3, int volume = 0, int pitch = 0) {
-  tlk_entry e;
-  e.flags = flags;
-  e.sound = std::move(sound);
-  e.volume = volume;
-  e.pitch = pitch;
-  e.text = std::move(text);
-  return e;
-}
+using testing::tlk_text;
 
 tlk_string local(std::string male, std::string male_sound = "", std::optional<std::string> female = std::nullopt,
                  std::string female_sound = "") {
@@ -49,10 +41,11 @@ tlk_string local(std::string male, std::string male_sound = "", std::optional<st
 //   4 Spare [V] vol 5 pitch 6 / Spare female [VF]
 game make_game(bool gendered) {
   game g;
-  g.dialog = {entry("Hello"), entry("Hello", "SND1"), entry("Twin"), entry("Twin"), entry("Spare", "V", 1, 5, 6)};
+  g.dialog = {tlk_text("Hello"), tlk_text("Hello", "SND1"), tlk_text("Twin"), tlk_text("Twin"),
+              tlk_text("Spare", "V", 1, 5, 6)};
   if (gendered)
-    g.dialogf = tlk_table{entry("Hello"), entry("Hallo", "SNDF"), entry("Twin female"), entry("Other female"),
-                          entry("Spare female", "VF", 1, 7, 8)};
+    g.dialogf = tlk_table{tlk_text("Hello"), tlk_text("Hallo", "SNDF"), tlk_text("Twin female"),
+                          tlk_text("Other female"), tlk_text("Spare female", "VF", 1, 7, 8)};
   load::create_dialog_search(g);
   return g;
 }
@@ -318,8 +311,8 @@ TEST_F(Dc, SetStringOnAnEntryOfTheTable) {
   var::set_string("SND", "IMOEN1");
   const tlk_entry old_male = gendered.dialog[2], old_female = (*gendered.dialogf)[2];
   set_string(gendered, 2, local("Hi %NAME%", "%SND%", "Hi %NAME%, she said", ""), false);
-  EXPECT_EQ(gendered.dialog[2], entry("Hi Imoen", "IMOEN1"));
-  EXPECT_EQ((*gendered.dialogf)[2], entry("Hi Imoen, she said"));
+  EXPECT_EQ(gendered.dialog[2], tlk_text("Hi Imoen", "IMOEN1"));
+  EXPECT_EQ((*gendered.dialogf)[2], tlk_text("Hi Imoen, she said"));
   ASSERT_EQ(gendered.strset_undo.size(), 1u);
   EXPECT_EQ(gendered.strset_undo[0].index, 2);
   EXPECT_EQ(gendered.strset_undo[0].male, old_male);
@@ -356,13 +349,13 @@ TEST_F(Dc, SetStringFromANumberOrATranslation) {
   gendered.dialog[4].text = "Spare %X%";
   var::set_string("X", "x");
   set_string(gendered, 0, tlk_string::string_ref(4), true);
-  EXPECT_EQ(gendered.dialog[0], entry("Spare x", "V", 1, 5, 6));
-  EXPECT_EQ((*gendered.dialogf)[0], entry("Spare female", "VF", 1, 7, 8));
+  EXPECT_EQ(gendered.dialog[0], tlk_text("Spare x", "V", 1, 5, 6));
+  EXPECT_EQ((*gendered.dialogf)[0], tlk_text("Spare female", "VF", 1, 7, 8));
   // A new string of the run as the source.
   resolve_tlk_string(gendered, local("New", "N", "New f", "NF"));
   set_string(gendered, 1, tlk_string::string_ref(5), true);
-  EXPECT_EQ(gendered.dialog[1], entry("New", "N"));
-  EXPECT_EQ((*gendered.dialogf)[1], entry("New f", "NF"));
+  EXPECT_EQ(gendered.dialog[1], tlk_text("New", "N"));
+  EXPECT_EQ((*gendered.dialogf)[1], tlk_text("New f", "NF"));
 
   add_trans_strings({{1, tlk_string::trans_ref(2)}, {2, local("Via two")}, {3, tlk_string::trans_ref(9)},
                      {4, tlk_string::trans_ref(4)}});
@@ -416,8 +409,8 @@ TEST_F(Dc, SetStringOnANewStringReplacesItInPlace) {
   EXPECT_FALSE(state.new_string_index.count(lse{"Two", "", "Two", ""}));
   ASSERT_EQ(gendered.strset_undo.size(), 1u);
   EXPECT_EQ(gendered.strset_undo[0].index, 6);
-  EXPECT_EQ(gendered.strset_undo[0].male, tlk::apply_flags(entry("Two", "", 0)));
-  EXPECT_EQ(gendered.strset_undo[0].female, tlk::apply_flags(entry("Two", "", 0)));
+  EXPECT_EQ(gendered.strset_undo[0].male, tlk::apply_flags(tlk_text("Two", "", 0)));
+  EXPECT_EQ(gendered.strset_undo[0].female, tlk::apply_flags(tlk_text("Two", "", 0)));
   EXPECT_TRUE(gendered.dialog_modified);
   EXPECT_EQ(gendered.dialog.size(), 5u);
   // The replaced text no longer has a number; the new one has 6.

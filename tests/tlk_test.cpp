@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/case_ins.h"
+#include "support/game_fixture.h"
 #include "support/test_support.h"
 #include "tlk.h"
 #include "util.h"
@@ -24,14 +25,9 @@ using testing::Temp_dir;
 
 using testing::failure_of;
 
+// An entry of a table, with no flags unless given.
 tlk_entry entry(std::string text, std::string sound = "", int flags = 0, int volume = 0, int pitch = 0) {
-  tlk_entry e;
-  e.flags = flags;
-  e.sound = std::move(sound);
-  e.volume = volume;
-  e.pitch = pitch;
-  e.text = std::move(text);
-  return e;
+  return testing::tlk_text(std::move(text), std::move(sound), flags, volume, pitch);
 }
 
 // A TLK file built by hand: count entries, the text area at text_area,

@@ -17,11 +17,13 @@ namespace kemlu::testing {
 
 namespace fs = std::filesystem;
 
-tlk_entry tlk_text(std::string text, std::string sound) {
+tlk_entry tlk_text(std::string text, std::string sound, int flags, int volume, int pitch) {
   tlk_entry e;
-  e.flags = 3;
-  e.text = std::move(text);
+  e.flags = flags;
   e.sound = std::move(sound);
+  e.volume = volume;
+  e.pitch = pitch;
+  e.text = std::move(text);
   return e;
 }
 

@@ -28,8 +28,8 @@
 
 namespace kemlu::testing {
 
-/// An entry with text (flags 3, no sound).
-tlk_entry tlk_text(std::string text, std::string sound = "");
+/// An entry with text (flags 3, no sound, volume and pitch 0 unless given).
+tlk_entry tlk_text(std::string text, std::string sound = "", int flags = 3, int volume = 0, int pitch = 0);
 
 /// The engine's encryption of an IDS or 2DA text: two 0xFF bytes, then
 /// the text XORed with the engine's key (written out here on its own, so
