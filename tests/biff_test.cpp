@@ -53,20 +53,9 @@ struct Contents {
 };
 
 std::string copied(biff::Archive& a, long long i, bool tileset) {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  struct Closer {
-    std::FILE* f;
-    char*& buf;
-    ~Closer() {
-      std::fclose(f);
-      std::free(buf);
-    }
-  } closer{f, buf};
-  biff::copy_file(a, i, f, tileset);
-  std::fflush(f);
-  return std::string(buf, len);
+  testing::Memory_file out;
+  biff::copy_file(a, i, out.get(), tileset);
+  return out.text();
 }
 
 Contents contents_of(biff::Archive& a) {

@@ -68,8 +68,7 @@ TEST(Myarg, Integers) {
 class Parse : public ::testing::Test {
  protected:
   Parse() {
-    err = open_memstream(&err_buf, &err_len);
-    myarg::state.err = err;
+    myarg::state.err = err.get();
     myarg::state.terminal_type = "xterm";
     table = {
         {"-u", Spec::Unit([this] { log.push_back("unit"); }), "\tunit"},
@@ -92,8 +91,6 @@ class Parse : public ::testing::Test {
   ~Parse() override {
     myarg::state.err = stderr;
     myarg::state.current_index = 0;
-    std::fclose(err);
-    std::free(err_buf);
   }
 
   // The exit status, or -1 when the parse returned.
@@ -110,10 +107,7 @@ class Parse : public ::testing::Test {
     }
     return -1;
   }
-  std::string errors() {
-    std::fflush(err);
-    return std::string(err_buf, err_len);
-  }
+  std::string errors() { return err.text(); }
   std::string listing() {
     return "HEADER\n  -u \tunit\n  -s \tset\n  -c \tclear\n  --str X\tstring\n  --int X\tint\n  --float X\tfloat\n"
            "  --tuple X Y\ttuple\n  --rest X...\trest\n  --list X...\tlist\n  --bad \tbad\n  --fail \tfail\n"
@@ -123,9 +117,7 @@ class Parse : public ::testing::Test {
   myarg::Table table;
   std::vector<std::string> log;
   bool flag = false;
-  char* err_buf = nullptr;
-  size_t err_len = 0;
-  std::FILE* err = nullptr;
+  testing::Memory_file err;
 };
 
 TEST_F(Parse, EveryKindInCommandLineOrder) {
@@ -176,11 +168,8 @@ TEST_F(Parse, ErrorsPrintTheirLineAndTheListing) {
       {{"-u", "--help", "--str"}, 0, ""},
   };
   for (const auto& c : cases) {
-    std::fclose(err);
-    std::free(err_buf);
-    err_buf = nullptr;
-    err = open_memstream(&err_buf, &err_len);
-    myarg::state.err = err;
+    err.restart();
+    myarg::state.err = err.get();
     EXPECT_EQ(parse(c.args), c.status) << ::testing::PrintToString(c.args);
     EXPECT_EQ(errors(), c.line + listing()) << ::testing::PrintToString(c.args);
   }
@@ -228,13 +217,10 @@ class Expand : public ::testing::Test {
   Expand() : old_cwd(fs::current_path()) {
     fs::current_path(dir.path());
     platform::forget_listings();
-    err = open_memstream(&err_buf, &err_len);
-    myarg::state.err = err;
+    myarg::state.err = err.get();
   }
   ~Expand() override {
     myarg::state.err = stderr;
-    std::fclose(err);
-    std::free(err_buf);
     fs::current_path(old_cwd);
     platform::forget_listings();
   }
@@ -250,16 +236,13 @@ class Expand : public ::testing::Test {
       r.erase(r.begin());
       return r;
     } catch (const Exit_process& x) {
-      std::fflush(err);
-      return {"exit " + std::to_string(x.status), std::string(err_buf, err_len)};
+      return {"exit " + std::to_string(x.status), err.text()};
     }
   }
 
   fs::path old_cwd;
   Temp_dir dir;
-  char* err_buf = nullptr;
-  size_t err_len = 0;
-  std::FILE* err = nullptr;
+  testing::Memory_file err;
 };
 
 using Strings = std::vector<std::string>;
@@ -289,7 +272,7 @@ TEST_F(Expand, FilesThatCannotBeReadEndTheProcess) {
   EXPECT_EQ(expand({"@folder"}), (Strings{"exit 2", "Cannot open file missing.txt\nCannot open file folder\n"}));
   EXPECT_EQ(expand({"@loop1"})[0], "exit 2");
   EXPECT_EQ(expand({"@self"})[0], "exit 2");
-  EXPECT_EQ(std::string(err_buf, err_len),
+  EXPECT_EQ(err.text(),
             "Cannot open file missing.txt\nCannot open file folder\nCannot open file LOOP1\nCannot open file ./self\n");
 }
 

@@ -45,15 +45,12 @@ class Options : public ::testing::Test {
     fs::current_path(dir.path());
     platform::forget_listings();
     clean();
-    err = open_memstream(&err_buf, &err_len);
-    myarg::state.err = err;
+    myarg::state.err = err.get();
     myarg::state.terminal_type = "xterm";
   }
   ~Options() override {
     clean();
     myarg::state.err = stderr;
-    std::fclose(err);
-    std::free(err_buf);
     fs::current_path(old_cwd);
     platform::forget_listings();
   }
@@ -86,18 +83,13 @@ class Options : public ::testing::Test {
     }
     return -1;
   }
-  std::string errors() {
-    std::fflush(err);
-    return std::string(err_buf, err_len);
-  }
+  std::string errors() { return err.text(); }
 
   fs::path old_cwd;
   Temp_dir dir;
   myarg::Table table;
   std::string header;
-  char* err_buf = nullptr;
-  size_t err_len = 0;
-  std::FILE* err = nullptr;
+  testing::Memory_file err;
 };
 
 TEST_F(Options, TheTableAndItsListing) {
@@ -296,11 +288,8 @@ TEST_F(Options, FailingActionsAreNoOptionErrors) {
 
 TEST_F(Options, UnknownArgumentsEndWithStatus4) {
   for (const char* a : {"foo", "readme.txt", "", "x.", "-"}) {
-    std::fclose(err);
-    std::free(err_buf);
-    err_buf = nullptr;
-    err = open_memstream(&err_buf, &err_len);
-    myarg::state.err = err;
+    err.restart();
+    myarg::state.err = err.get();
     Output_capture out;
     int status = parse({"--yes", a});
     if (std::string(a) == "-") {

@@ -9,39 +9,42 @@
 
 namespace kemlu::testing {
 
+Memory_file::Memory_file() { file_ = open_memstream(&buf_, &len_); }
+
+Memory_file::~Memory_file() { close(); }
+
+void Memory_file::close() {
+  std::fclose(file_);
+  std::free(buf_);
+  buf_ = nullptr;
+  len_ = 0;
+}
+
+std::string Memory_file::text() {
+  std::fflush(file_);
+  return std::string(buf_, len_);
+}
+
+void Memory_file::restart() {
+  close();
+  file_ = open_memstream(&buf_, &len_);
+}
+
 Output_capture::Output_capture(bool with_log)
     : old_console_(util_state.console), old_log_(util_state.log_channel) {
-  out_ = open_memstream(&out_buf_, &out_len_);
-  util_state.console = out_;
-  if (with_log) {
-    log_ = open_memstream(&log_buf_, &log_len_);
-    util_state.log_channel = log_;
-  } else {
-    util_state.log_channel = nullptr;
-  }
+  util_state.console = out_.get();
+  if (with_log) log_ = std::make_unique<Memory_file>();
+  util_state.log_channel = log_ ? log_->get() : nullptr;
 }
 
 Output_capture::~Output_capture() {
   util_state.console = old_console_;
   util_state.log_channel = old_log_;
-  std::fclose(out_);
-  std::free(out_buf_);
-  if (log_) {
-    std::fclose(log_);
-    std::free(log_buf_);
-  }
 }
 
-std::string Output_capture::console() {
-  std::fflush(out_);
-  return std::string(out_buf_, out_len_);
-}
+std::string Output_capture::console() { return out_.text(); }
 
-std::string Output_capture::log() {
-  if (!log_) return "";
-  std::fflush(log_);
-  return std::string(log_buf_, log_len_);
-}
+std::string Output_capture::log() { return log_ ? log_->text() : ""; }
 
 Temp_dir::Temp_dir() {
   std::random_device rd;

@@ -5,9 +5,33 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kemlu::testing {
+
+/// A stream that writes into memory, for the output channels the program
+/// is handed (its error channel, a copy's destination). The stream is
+/// closed on destruction.
+class Memory_file {
+ public:
+  Memory_file();
+  ~Memory_file();
+  Memory_file(const Memory_file&) = delete;
+  Memory_file& operator=(const Memory_file&) = delete;
+  std::FILE* get() const { return file_; }
+  /// Everything written so far.
+  std::string text();
+  /// Starts again empty, as a new stream: whoever held get() must be
+  /// handed it again.
+  void restart();
+
+ private:
+  void close();
+  char* buf_ = nullptr;
+  size_t len_ = 0;
+  std::FILE* file_ = nullptr;
+};
 
 /// Captures standard output (util_state.console) and, when asked, opens a
 /// debug log into memory. Everything is restored on destruction.
@@ -23,12 +47,8 @@ class Output_capture {
  private:
   std::FILE* old_console_;
   std::FILE* old_log_;
-  char* out_buf_ = nullptr;
-  size_t out_len_ = 0;
-  std::FILE* out_ = nullptr;
-  char* log_buf_ = nullptr;
-  size_t log_len_ = 0;
-  std::FILE* log_ = nullptr;
+  Memory_file out_;
+  std::unique_ptr<Memory_file> log_;
 };
 
 /// A fresh folder under the system's temporary folder, removed at the end.
