@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "biff.h"
 #include "biff_tools.h"
@@ -29,16 +28,10 @@ namespace {
 using testing::Game_fixture;
 using testing::Program_result;
 using testing::Program_run;
+using testing::read_file;
 namespace fs = std::filesystem;
 
 const std::string kemlu_binary = KEMLU_BINARY;
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 void write_file(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());

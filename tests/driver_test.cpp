@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "options.h"
 #include "support/game_fixture.h"
@@ -27,12 +25,7 @@ namespace fs = std::filesystem;
 const std::string kemlu = KEMLU_BINARY;
 const std::string banner = "[" + kemlu + "] Kemlu version 21400\n";
 
-std::string usage_listing() {
-  std::ifstream f(std::string(KEMLU_FIXTURES) + "/usage.txt", std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string usage_listing() { return testing::read_file(std::string(KEMLU_FIXTURES) + "/usage.txt"); }
 
 class Driver : public ::testing::Test {
  protected:

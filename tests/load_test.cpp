@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "biff.h"
 #include "key.h"
@@ -29,12 +27,8 @@ using testing::Current_dir;
 using testing::Game_fixture;
 using testing::Game_in_use;
 using testing::Output_capture;
+using testing::read_file;
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 using testing::failure_of;
 
@@ -483,9 +477,7 @@ TEST_F(Load, ArchivesAreFoundInCdFoldersTheCacheOrAsCbfFiles) {
   move(f.at("data/cd.bif"), f.root() + "/cd1/data/cd.bif");
   f.file("data/cd.bif", "BIFFV1  broken");
   // Only a CBF form, in the CD folder.
-  std::ifstream in(f.at("data/cbf.bif"), std::ios::binary);
-  const std::string plain((std::istreambuf_iterator<char>(in)), {});
-  in.close();
+  const std::string plain = read_file(f.at("data/cbf.bif"));
   fs::remove(f.at("data/cbf.bif"));
   f.file("../cd1/data/cbf.cbf", testing::cbf_bytes(plain, "cbf.bif"));
   fs::create_directories(f.at("cache/data"));

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "arch.h"
 #include "dlg.h"
@@ -32,12 +30,7 @@ using testing::Output_capture;
 using testing::Temp_dir;
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(KEMLU_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string fixture(const std::string& name) { return testing::read_file(std::string(KEMLU_FIXTURES) + "/" + name); }
 
 class Options : public ::testing::Test {
  protected:

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "platform/case_ins.h"
@@ -203,8 +202,7 @@ TEST_F(Tlk, TheGameTablesAreReplacedWholeAndBackedUp) {
   const std::string mappings = dir.read("bak/0/MAPPINGS.0");
   const size_t blank = mappings.find(' ');
   ASSERT_NE(blank, std::string::npos);
-  std::ifstream copy(mappings.substr(blank + 1, mappings.size() - blank - 2), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), old);
+  EXPECT_EQ(testing::read_file(mappings.substr(blank + 1, mappings.size() - blank - 2)), old);
 }
 
 TEST(Tlk_flags, FollowTheRule) {

@@ -109,10 +109,7 @@ const std::string& Game_fixture::build() {
     k = biff::save_biff(k, on_disk, inputs);
     k.biffs.back().name = a.name;
     if (a.compressed) {
-      std::ifstream in(on_disk, std::ios::binary);
-      const std::string plain((std::istreambuf_iterator<char>(in)), {});
-      in.close();
-      const std::string packed = bifc_bytes(plain, a.block_size);
+      const std::string packed = bifc_bytes(read_file(on_disk), a.block_size);
       std::ofstream(on_disk, std::ios::binary | std::ios::trunc)
           .write(packed.data(), static_cast<std::streamsize>(packed.size()));
       k.biffs.back().length = static_cast<long long>(packed.size());

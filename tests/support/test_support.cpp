@@ -72,8 +72,10 @@ std::string Temp_dir::write(const std::string& rel, const std::string& bytes) co
   return p.string();
 }
 
-std::string Temp_dir::read(const std::string& rel) const {
-  std::ifstream f(path_ / rel, std::ios::binary);
+std::string Temp_dir::read(const std::string& rel) const { return read_file((path_ / rel).string()); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();
   return ss.str();

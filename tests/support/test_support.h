@@ -68,6 +68,9 @@ class Temp_dir {
   std::filesystem::path path_;
 };
 
+/// The bytes of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 /// Runs f and gives the text of the failure it raised, or "no failure".
 std::string failure_of(const std::function<void()>& f);
 
