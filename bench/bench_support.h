@@ -1,14 +1,29 @@
-// Small helpers shared by the benchmark programs.
+// Small helpers shared by the benchmark programs, and the large archive
+// set that the archive benchmarks generate.
 #pragma once
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "key.h"
+#include "util.h"
 
 namespace kemlu::bench {
 
 inline double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 /// A plausible string-table text, numbered so that every n differs.
@@ -22,6 +37,133 @@ inline std::string text_of(std::mt19937& rng, int n) {
     s += words[rng() % 16];
   }
   return s;
+}
+
+/// Writes bytes to path, or ends the program with a message.
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+/// The whole file at path; empty when it cannot be opened.
+inline std::string read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string out;
+  if (!f) return out;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The archive set of a large game.
+
+constexpr int archives = 200;
+constexpr int resources = 120000;
+
+/// The archives of a large game as the archive benchmarks measure them:
+/// 120,000 resources over 200 archives (about 200 MB), each archive in
+/// plain and in block-compressed form, with the KEY index over them and
+/// what a benchmark needs to check or copy resources without the program.
+struct Archive_set {
+  struct Resource {
+    std::string file;  // NAME.EXT
+    int archive;
+    size_t offset, size;  // within the plain archive
+  };
+  struct Packed_block {
+    size_t size;     // inflated
+    std::string z;   // as zlib compressed it
+  };
+  key_index index;  // its table built; the archives named DATA\ARnnn.BIF
+  std::vector<Resource> all;
+  std::vector<std::vector<Packed_block>> packed;  // the blocks of each archive
+  long long total_bytes = 0;                      // the plain archives, headers included
+  long long resource_bytes = 0;
+};
+
+namespace detail {
+
+inline void put32(std::string& s, size_t at, unsigned long long v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline std::string le32(unsigned long long v) {
+  std::string s(4, '\0');
+  put32(s, 0, v);
+  return s;
+}
+
+// Bytes that compress about as well as game data: mostly a small
+// alphabet, with noise.
+inline void fill(std::string& out, size_t n, std::mt19937& rng) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned x = rng();
+    out[at + i] = (x & 3) ? static_cast<char>('a' + ((x >> 8) & 15)) : static_cast<char>(x >> 16);
+  }
+}
+
+}  // namespace detail
+
+/// Generates the archive set (always the same one) and writes archive n as
+/// arNNN.bif into plain_dir and, block-compressed, into packed_dir; both
+/// folders must exist. The KEY is left to the caller.
+inline Archive_set make_archive_set(const std::filesystem::path& plain_dir, const std::filesystem::path& packed_dir) {
+  using detail::le32;
+  using detail::put32;
+  constexpr size_t block_size = 16384;
+  static const int types[] = {1007, 1011, 1005, 1006, 1009, 1012, 1000, 4};
+  std::mt19937 rng(7);
+  Archive_set set;
+  set.packed.resize(archives);
+  const int per_archive = resources / archives;
+  for (int a = 0; a < archives; ++a) {
+    std::vector<size_t> sizes(per_archive);
+    for (auto& s : sizes) s = 100 + rng() % 3296;
+    const size_t head = 20 + 16 * sizes.size();
+    std::string b(head, '\0');
+    b.replace(0, 8, "BIFFV1  ");
+    put32(b, 8, sizes.size());
+    put32(b, 12, 0);
+    put32(b, 16, 20);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const int type = types[i % std::size(types)];
+      put32(b, 20 + 16 * i, i);
+      put32(b, 20 + 16 * i + 4, b.size());
+      put32(b, 20 + 16 * i + 8, sizes[i]);
+      b[20 + 16 * i + 12] = static_cast<char>(type & 0xFF);
+      b[20 + 16 * i + 13] = static_cast<char>(type >> 8);
+      const std::string name = kemlu::sprintf("R%06d", a * per_archive + static_cast<int>(i));
+      set.all.push_back({name + "." + key::ext_of_key(type), a, b.size(), sizes[i]});
+      set.resource_bytes += static_cast<long long>(sizes[i]);
+      detail::fill(b, sizes[i], rng);
+      set.index.resources.push_back({name, type, static_cast<int>(i), 0, a});
+    }
+    set.total_bytes += static_cast<long long>(b.size());
+    const std::string file = kemlu::sprintf("ar%03d.bif", a);
+    write_file((plain_dir / file).string(), b);
+    set.index.biffs.push_back({static_cast<long long>(b.size()), kemlu::sprintf("DATA\\AR%03d.BIF", a), 1});
+
+    std::string c = "BIFCV1.0" + le32(b.size());
+    for (size_t at = 0; at < b.size(); at += block_size) {
+      const size_t n = std::min(block_size, b.size() - at);
+      uLongf zn = compressBound(n);
+      std::string z(zn, '\0');
+      compress2(reinterpret_cast<Bytef*>(z.data()), &zn, reinterpret_cast<const Bytef*>(b.data() + at), n, 1);
+      z.resize(zn);
+      c += le32(n) + le32(z.size()) + z;
+      set.packed[a].push_back({n, std::move(z)});
+    }
+    write_file((packed_dir / file).string(), c);
+  }
+  set.index.table = key::table_of_resources(set.index.resources);
+  return set;
 }
 
 }  // namespace kemlu::bench

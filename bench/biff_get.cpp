@@ -22,15 +22,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "key.h"
 #include "tlk.h"
 #include "util.h"
@@ -42,52 +41,12 @@ using namespace kemlu;
 
 namespace {
 
-constexpr int archives = 200;
-constexpr int resources = 120000;
-constexpr size_t block_size = 16384;
-const int types[] = {1007, 1011, 1005, 1006, 1009, 1012, 1000, 4};
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void put32(std::string& s, size_t at, unsigned long long v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::string le32(unsigned long long v) {
-  std::string s(4, '\0');
-  put32(s, 0, v);
-  return s;
-}
-
-// The archive benchmark's data: mostly a small alphabet, with noise.
-void fill(std::string& out, size_t n, std::mt19937& rng) {
-  const size_t at = out.size();
-  out.resize(at + n);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned x = rng();
-    out[at + i] = (x & 3) ? static_cast<char>('a' + ((x >> 8) & 15)) : static_cast<char>(x >> 16);
-  }
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-std::string read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::string out;
-  if (!f) return out;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+using bench::Archive_set;
+using bench::archives;
+using bench::read_file;
+using bench::resources;
+using bench::seconds_since;
+using bench::write_file;
 
 // One new file per resource, written with the plainest calls there are.
 void write_new(const std::string& path, const char* data, size_t n) {
@@ -97,17 +56,6 @@ void write_new(const std::string& path, const char* data, size_t n) {
     std::exit(1);
   }
 }
-
-struct Resource {
-  std::string file;  // NAME.EXT
-  int archive;
-  size_t offset, size;
-};
-
-struct Packed_block {
-  size_t size;
-  std::string z;
-};
 
 // Runs the program in folder cwd with its output into log; the wall time.
 // The folder must hold nothing that ".*" matches, or the program's
@@ -172,52 +120,11 @@ int main(int argc, char** argv) {
 
   // ---- Generate the archive set in both forms, one game folder each.
   auto t0 = std::chrono::steady_clock::now();
-  std::mt19937 rng(7);
-  key_index index;
-  std::vector<Resource> all;
-  std::vector<std::vector<Packed_block>> packed(archives);
-  long long total_bytes = 0, resource_bytes = 0;
-  const int per_archive = resources / archives;
-  for (int a = 0; a < archives; ++a) {
-    std::vector<size_t> sizes(per_archive);
-    for (auto& s : sizes) s = 100 + rng() % 3296;
-    const size_t head = 20 + 16 * sizes.size();
-    std::string b(head, '\0');
-    b.replace(0, 8, "BIFFV1  ");
-    put32(b, 8, sizes.size());
-    put32(b, 12, 0);
-    put32(b, 16, 20);
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      const int type = types[i % std::size(types)];
-      put32(b, 20 + 16 * i, i);
-      put32(b, 20 + 16 * i + 4, b.size());
-      put32(b, 20 + 16 * i + 8, sizes[i]);
-      b[20 + 16 * i + 12] = static_cast<char>(type & 0xFF);
-      b[20 + 16 * i + 13] = static_cast<char>(type >> 8);
-      const std::string name = kemlu::sprintf("R%06d", a * per_archive + static_cast<int>(i));
-      all.push_back({name + "." + key::ext_of_key(type), a, b.size(), sizes[i]});
-      resource_bytes += static_cast<long long>(sizes[i]);
-      fill(b, sizes[i], rng);
-      index.resources.push_back({name, type, static_cast<int>(i), 0, a});
-    }
-    total_bytes += static_cast<long long>(b.size());
-    write_file((plain_game / kemlu::sprintf("data/ar%03d.bif", a)).string(), b);
-    index.biffs.push_back({static_cast<long long>(b.size()), kemlu::sprintf("DATA\\AR%03d.BIF", a), 1});
-
-    std::string c = "BIFCV1.0" + le32(b.size());
-    for (size_t at = 0; at < b.size(); at += block_size) {
-      const size_t n = std::min(block_size, b.size() - at);
-      uLongf zn = compressBound(n);
-      std::string z(zn, '\0');
-      compress2(reinterpret_cast<Bytef*>(z.data()), &zn, reinterpret_cast<const Bytef*>(b.data() + at), n, 1);
-      z.resize(zn);
-      c += le32(n) + le32(z.size()) + z;
-      packed[a].push_back({n, std::move(z)});
-    }
-    write_file((packed_game / kemlu::sprintf("data/ar%03d.bif", a)).string(), c);
-  }
-  index.table = key::table_of_resources(index.resources);
-  const std::string key_bytes = key::marshal_key(index);
+  const Archive_set set = bench::make_archive_set(plain_game / "data", packed_game / "data");
+  const auto& all = set.all;
+  const auto& packed = set.packed;
+  const long long total_bytes = set.total_bytes, resource_bytes = set.resource_bytes;
+  const std::string key_bytes = key::marshal_key(set.index);
   for (const fs::path& g : {plain_game, packed_game}) {
     write_file((g / "chitin.key").string(), key_bytes);
     tlk::save_tlk_file((g / "dialog.tlk").string(), tlk_table{});

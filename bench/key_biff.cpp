@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "biff.h"
 #include "key.h"
 #include "util.h"
@@ -30,57 +31,12 @@ using namespace kemlu;
 
 namespace {
 
-constexpr int archives = 200;
-constexpr int resources = 120000;
-constexpr size_t block_size = 16384;
-const int types[] = {1007, 1011, 1005, 1006, 1009, 1012, 1000, 4};
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void put32(std::string& s, size_t at, unsigned long long v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::string le32(unsigned long long v) {
-  std::string s(4, '\0');
-  put32(s, 0, v);
-  return s;
-}
-
-// Bytes that compress about as well as game data: mostly a small
-// alphabet, with noise.
-void fill(std::string& out, size_t n, std::mt19937& rng) {
-  const size_t at = out.size();
-  out.resize(at + n);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned x = rng();
-    out[at + i] = (x & 3) ? static_cast<char>('a' + ((x >> 8) & 15)) : static_cast<char>(x >> 16);
-  }
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-std::string read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::string out;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
-
-struct Packed_block {
-  size_t size;
-  std::string z;
-};
+using bench::Archive_set;
+using bench::archives;
+using bench::read_file;
+using bench::resources;
+using bench::seconds_since;
+using bench::write_file;
 
 }  // namespace
 
@@ -102,48 +58,10 @@ int main(int argc, char** argv) {
 
   // ---- Generate: archives, their compressed forms and the KEY.
   auto t0 = std::chrono::steady_clock::now();
-  std::mt19937 rng(7);
-  key_index index;
-  std::vector<std::vector<Packed_block>> packed(archives);
-  long long total_bytes = 0;
-  const int per_archive = resources / archives;
-  for (int a = 0; a < archives; ++a) {
-    std::vector<size_t> sizes(per_archive);
-    for (auto& s : sizes) s = 100 + rng() % 3296;
-    const size_t head = 20 + 16 * sizes.size();
-    std::string b(head, '\0');
-    b.replace(0, 8, "BIFFV1  ");
-    put32(b, 8, sizes.size());
-    put32(b, 12, 0);
-    put32(b, 16, 20);
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      const int type = types[i % std::size(types)];
-      put32(b, 20 + 16 * i, i);
-      put32(b, 20 + 16 * i + 4, b.size());
-      put32(b, 20 + 16 * i + 8, sizes[i]);
-      b[20 + 16 * i + 12] = static_cast<char>(type & 0xFF);
-      b[20 + 16 * i + 13] = static_cast<char>(type >> 8);
-      fill(b, sizes[i], rng);
-      index.resources.push_back({kemlu::sprintf("R%06d", a * per_archive + static_cast<int>(i)), type, static_cast<int>(i), 0, a});
-    }
-    total_bytes += static_cast<long long>(b.size());
-    const std::string name = kemlu::sprintf("data/ar%03d.bif", a);
-    write_file((root / name).string(), b);
-    index.biffs.push_back({static_cast<long long>(b.size()), kemlu::sprintf("DATA\\AR%03d.BIF", a), 1});
-
-    std::string c = "BIFCV1.0" + le32(b.size());
-    for (size_t at = 0; at < b.size(); at += block_size) {
-      const size_t n = std::min(block_size, b.size() - at);
-      uLongf zn = compressBound(n);
-      std::string z(zn, '\0');
-      compress2(reinterpret_cast<Bytef*>(z.data()), &zn, reinterpret_cast<const Bytef*>(b.data() + at), n, 1);
-      z.resize(zn);
-      c += le32(n) + le32(z.size()) + z;
-      packed[a].push_back({n, std::move(z)});
-    }
-    write_file((root / kemlu::sprintf("packed/ar%03d.bif", a)).string(), c);
-  }
-  index.table = key::table_of_resources(index.resources);
+  const Archive_set set = bench::make_archive_set(root / "data", root / "packed");
+  const key_index& index = set.index;
+  const auto& packed = set.packed;
+  const long long total_bytes = set.total_bytes;
   write_file((root / "chitin.key").string(), key::marshal_key(index));
   std::printf("generated %d resources over %d archives, %.1f MB, in %.1f s (folder %s)\n", resources, archives,
               total_bytes / 1e6, seconds_since(t0), root.c_str());
