@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "key.h"
+#include "tlk.h"
 #include "util.h"
 
 namespace kemlu::bench {
@@ -39,6 +40,15 @@ inline std::string text_of(std::mt19937& rng, int n) {
   return s;
 }
 
+/// Entry n of a large string table: text_of's text, a sound for every
+/// seventh, and the flags these give.
+inline tlk_entry entry_of(std::mt19937& rng, int n) {
+  tlk_entry e;
+  e.text = text_of(rng, n);
+  if (n % 7 == 0) e.sound = "SND" + std::to_string(n % 10000);
+  return tlk::apply_flags(std::move(e));
+}
+
 /// Writes bytes to path, or ends the program with a message.
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -58,6 +68,24 @@ inline std::string read_file(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+/// The folder a benchmark works in: the one its command line names
+/// (created when missing), or, given none or "-", a new one in the
+/// temporary folder from the mkdtemp pattern, which the benchmark removes
+/// at its end.
+struct Work_folder {
+  std::filesystem::path root;
+  bool remove_after;
+};
+inline Work_folder work_folder(int argc, char** argv, const char* pattern) {
+  if (argc >= 2 && std::string(argv[1]) != "-") {
+    std::filesystem::create_directories(argv[1]);
+    return {argv[1], false};
+  }
+  std::string t = (std::filesystem::temp_directory_path() / pattern).string();
+  if (!mkdtemp(t.data())) std::exit(1);
+  return {t, true};
 }
 
 // ---------------------------------------------------------------------------
@@ -112,13 +140,15 @@ inline void fill(std::string& out, size_t n, std::mt19937& rng) {
 }  // namespace detail
 
 /// Generates the archive set (always the same one) and writes archive n as
-/// arNNN.bif into plain_dir and, block-compressed, into packed_dir; both
-/// folders must exist. The KEY is left to the caller.
+/// arNNN.bif into plain_dir and, block-compressed, into packed_dir (both
+/// created when missing). The KEY is left to the caller.
 inline Archive_set make_archive_set(const std::filesystem::path& plain_dir, const std::filesystem::path& packed_dir) {
   using detail::le32;
   using detail::put32;
   constexpr size_t block_size = 16384;
   static const int types[] = {1007, 1011, 1005, 1006, 1009, 1012, 1000, 4};
+  std::filesystem::create_directories(plain_dir);
+  std::filesystem::create_directories(packed_dir);
   std::mt19937 rng(7);
   Archive_set set;
   set.packed.resize(archives);
@@ -164,6 +194,18 @@ inline Archive_set make_archive_set(const std::filesystem::path& plain_dir, cons
   }
   set.index.table = key::table_of_resources(set.index.resources);
   return set;
+}
+
+/// Inflates every block of the compressed archives with zlib directly:
+/// the least that reading them costs.
+inline void inflate_every_block(const Archive_set& set) {
+  std::string out;
+  for (const auto& blocks : set.packed)
+    for (const auto& b : blocks) {
+      out.resize(b.size);
+      uLongf n = b.size;
+      ::uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(b.z.data()), b.z.size());
+    }
 }
 
 }  // namespace kemlu::bench

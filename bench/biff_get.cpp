@@ -39,14 +39,9 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace kemlu;
 
-namespace {
+using namespace kemlu::bench;
 
-using bench::Archive_set;
-using bench::archives;
-using bench::read_file;
-using bench::resources;
-using bench::seconds_since;
-using bench::write_file;
+namespace {
 
 // One new file per resource, written with the plainest calls there are.
 void write_new(const std::string& path, const char* data, size_t n) {
@@ -101,26 +96,15 @@ long long count_lines_with(const std::string& path, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path root;
-  const bool remove_after = argc < 2 || std::string(argv[1]) == "-";
-  if (!remove_after) {
-    root = argv[1];
-    fs::create_directories(root);
-  } else {
-    std::string t = (fs::temp_directory_path() / "kemlu-bench-biff-get-XXXXXX").string();
-    if (!mkdtemp(t.data())) return 1;
-    root = t;
-  }
+  const auto [root, remove_after] = work_folder(argc, argv, "kemlu-bench-biff-get-XXXXXX");
   const std::string program =
       argc > 2 ? std::string(argv[2]) : (fs::read_symlink("/proc/self/exe").parent_path() / "kemlu").string();
   const fs::path plain_game = root / "plain", packed_game = root / "packed";
-  fs::create_directories(plain_game / "data");
-  fs::create_directories(packed_game / "data");
   util_state.console = std::fopen("/dev/null", "w");
 
   // ---- Generate the archive set in both forms, one game folder each.
   auto t0 = std::chrono::steady_clock::now();
-  const Archive_set set = bench::make_archive_set(plain_game / "data", packed_game / "data");
+  const Archive_set set = make_archive_set(plain_game / "data", packed_game / "data");
   const auto& all = set.all;
   const auto& packed = set.packed;
   const long long total_bytes = set.total_bytes, resource_bytes = set.resource_bytes;
@@ -208,16 +192,7 @@ int main(int argc, char** argv) {
 
   // ---- Compressed archives.
   t0 = std::chrono::steady_clock::now();
-  {
-    std::string buf;
-    for (const auto& blocks : packed)
-      for (const auto& b : blocks) {
-        buf.resize(b.size);
-        uLongf n = b.size;
-        ::uncompress(reinterpret_cast<Bytef*>(buf.data()), &n, reinterpret_cast<const Bytef*>(b.z.data()),
-                     b.z.size());
-      }
-  }
+  inflate_every_block(set);
   const double inflate_s = seconds_since(t0);
 
   fresh(copy_out);

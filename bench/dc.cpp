@@ -19,12 +19,7 @@
 
 using namespace kemlu;
 
-namespace {
-
-using bench::ms_since;
-using bench::text_of;
-
-}  // namespace
+using namespace kemlu::bench;
 
 int main() {
   const int entries = 100000, texts = 10000;
@@ -36,10 +31,7 @@ int main() {
   g.dialogf.emplace();
   g.dialogf->reserve(entries);
   for (int i = 0; i < entries; ++i) {
-    tlk_entry e;
-    e.text = text_of(rng, i);
-    if (i % 7 == 0) e.sound = "SND" + std::to_string(i % 10000);
-    e = tlk::apply_flags(std::move(e));
+    tlk_entry e = entry_of(rng, i);
     tlk_entry f = e;
     if (i % 3 == 0) f.text += " (she)";
     g.dialog.push_back(std::move(e));

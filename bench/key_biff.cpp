@@ -10,7 +10,6 @@
 //   build/bench_key_biff [folder [key]]   (default: a new folder under
 //   /tmp, removed at the end, also when folder is "-"; "key" stops after
 //   the KEY figures)
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,38 +28,17 @@
 namespace fs = std::filesystem;
 using namespace kemlu;
 
-namespace {
-
-using bench::Archive_set;
-using bench::archives;
-using bench::read_file;
-using bench::resources;
-using bench::seconds_since;
-using bench::write_file;
-
-}  // namespace
+using namespace kemlu::bench;
 
 int main(int argc, char** argv) {
-  fs::path root;
-  bool remove_after = argc < 2 || std::string(argv[1]) == "-";
-  if (!remove_after) {
-    root = argv[1];
-    fs::create_directories(root);
-  } else {
-    std::string t = (fs::temp_directory_path() / "kemlu-bench-key-biff-XXXXXX").string();
-    if (!mkdtemp(t.data())) return 1;
-    root = t;
-  }
-  fs::create_directories(root / "data");
-  fs::create_directories(root / "packed");
+  const auto [root, remove_after] = work_folder(argc, argv, "kemlu-bench-key-biff-XXXXXX");
   // Opening archives logs one line each; keep the report readable.
   util_state.console = std::fopen("/dev/null", "w");
 
   // ---- Generate: archives, their compressed forms and the KEY.
   auto t0 = std::chrono::steady_clock::now();
-  const Archive_set set = bench::make_archive_set(root / "data", root / "packed");
+  const Archive_set set = make_archive_set(root / "data", root / "packed");
   const key_index& index = set.index;
-  const auto& packed = set.packed;
   const long long total_bytes = set.total_bytes;
   write_file((root / "chitin.key").string(), key::marshal_key(index));
   std::printf("generated %d resources over %d archives, %.1f MB, in %.1f s (folder %s)\n", resources, archives,
@@ -111,14 +89,7 @@ int main(int argc, char** argv) {
       base_what = "plain read of the archive files";
     } else {
       t0 = std::chrono::steady_clock::now();
-      std::string out;
-      for (const auto& blocks : packed)
-        for (const auto& b : blocks) {
-          out.resize(b.size);
-          uLongf n = b.size;
-          ::uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(b.z.data()),
-                       b.z.size());
-        }
+      inflate_every_block(set);
       base_s = seconds_since(t0);
       base_what = "zlib inflating every block directly";
     }

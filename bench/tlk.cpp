@@ -17,12 +17,7 @@
 
 using namespace kemlu;
 
-namespace {
-
-using bench::ms_since;
-using bench::text_of;
-
-}  // namespace
+using namespace kemlu::bench;
 
 int main() {
   const int entries = 100000, lookups = 10000, added = 10000;
@@ -34,11 +29,7 @@ int main() {
   tlk_table table;
   table.reserve(entries);
   for (int i = 0; i < entries; ++i) {
-    tlk_entry e;
-    e.text = text_of(rng, i);
-    if (i % 7 == 0) e.sound = "SND" + std::to_string(i % 10000);
-    e = tlk::apply_flags(std::move(e));
-    table.push_back(std::move(e));
+    table.push_back(entry_of(rng, i));
   }
   {
     const std::string bytes = tlk::marshal_tlk(table);
