@@ -34,32 +34,6 @@ bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '_' || c =
   throw Failure("lexing: empty token");
 }
 
-// Skips a comment whose "/*" has been read; nested comments are skipped
-// whole.
-void skip_comment(Lexbuf& lb) {
-  const std::string& text = lb.text();
-  size_t i = lb.pos();
-  int depth = 1;
-  while (depth > 0) {
-    if (i >= text.size()) {
-      lb.advance(i - lb.pos());
-      parsing::str_adj(lb);
-      parsing::lex_error("unterminated comment");
-    }
-    if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      i += 2;
-      ++depth;
-    } else if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') {
-      i += 2;
-      --depth;
-    } else {
-      ++i;
-    }
-  }
-  lb.advance(i - lb.pos());
-  parsing::str_adj(lb);
-}
-
 // A word: one of the six keywords in any letter case, or a symbol as
 // written.
 parser::symbol_type word(Lexbuf& lb) {
@@ -207,25 +181,9 @@ parser::symbol_type initial(Lexbuf& lb) {
         parsing::str_adj(lb);
         continue;
       case '\t':
-        lb.advance();
-        parsing::tab();
-        continue;
       case '\n':
-        lb.advance();
-        parsing::newline();
-        continue;
       case '/':
-        if (lb.peek(1) == '*') {
-          lb.advance(2);
-          skip_comment(lb);
-          continue;
-        }
-        if (lb.peek(1) == '/') {
-          const size_t line_feed = lb.text().find('\n', lb.pos());
-          lb.advance(line_feed == std::string::npos ? lb.text().size() - lb.pos() : line_feed + 1 - lb.pos());
-          parsing::str_adj(lb);
-          continue;
-        }
+        if (parsing::skip_layout(lb)) continue;
         empty_token(lb);
       case '(': lb.advance(); return parser::make_LPAREN(parsing::accept_token(lb));
       case ')': lb.advance(); return parser::make_RPAREN(parsing::accept_token(lb));

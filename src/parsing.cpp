@@ -74,6 +74,52 @@ void str_adj(Lexbuf& lexbuf) {
   }
 }
 
+bool skip_layout(Lexbuf& lexbuf) {
+  switch (lexbuf.peek()) {
+    case '\t':
+      lexbuf.advance();
+      tab();
+      return true;
+    case '\n':
+      lexbuf.advance();
+      newline();
+      return true;
+    case '/':
+      break;
+    default:
+      return false;
+  }
+  const std::string& text = lexbuf.text();
+  if (lexbuf.peek(1) == '/') {
+    const size_t line_feed = text.find('\n', lexbuf.pos());
+    lexbuf.advance(line_feed == std::string::npos ? text.size() - lexbuf.pos() : line_feed + 1 - lexbuf.pos());
+    str_adj(lexbuf);
+    return true;
+  }
+  if (lexbuf.peek(1) != '*') return false;
+  size_t i = lexbuf.pos() + 2;
+  int depth = 1;
+  while (depth > 0) {
+    if (i >= text.size()) {
+      lexbuf.advance(i - lexbuf.pos());
+      str_adj(lexbuf);
+      lex_error("unterminated comment");
+    }
+    if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      i += 2;
+      ++depth;
+    } else if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') {
+      i += 2;
+      --depth;
+    } else {
+      ++i;
+    }
+  }
+  lexbuf.advance(i - lexbuf.pos());
+  str_adj(lexbuf);
+  return true;
+}
+
 std::ostream& operator<<(std::ostream& out, const Location& loc) {
   return out << loc.begin.line << '.' << loc.begin.col << '-' << loc.end.line << '.' << loc.end.col;
 }

@@ -10,7 +10,8 @@
 // below, on which the innermost text being read is on top.
 //
 // Owns: positions, reports, the report switch, parse_file, the integer
-// literal readers. Does not: hold any grammar or lexer of its own.
+// literal readers, the comments and line ends several lexers skip alike.
+// Does not: hold any grammar or lexer of its own.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +122,12 @@ void tab();
 /// Records lexbuf in the innermost position and walks its current lexeme:
 /// each "\n" is a newline, every other character adds 1 to col and delta.
 void str_adj(Lexbuf& lexbuf);
+/// At the start of a lexeme, skips the layout that the C-like script
+/// languages share, keeping the position: a tab, a line feed, a "//"
+/// comment with its line feed, or a "/* */" comment with the ones nested
+/// in it (without its end: the lexer error "unterminated comment"). False,
+/// having read nothing, where none of these begins.
+bool skip_layout(Lexbuf& lexbuf);
 
 /// Where a token or a grammar symbol lies: begin is (line, column) of its
 /// first character, end the position just after its last one. Bison
