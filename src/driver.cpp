@@ -238,7 +238,13 @@ int entry(const std::vector<std::string>& argv) {
     std::fflush(nullptr);
     return 2;
   }
-  outdest::reset();  // the output file, if one is open, is complete
+  try {
+    outdest::close_theout();  // the output file, if one is open, is complete
+  } catch (const std::exception& e) {
+    // The log is closed by now: say it on the console, and fail the run.
+    std::fprintf(stderr, "ERROR: error writing the output: %s\n", exn_text(e).c_str());
+    if (util_state.return_value == 0) util_state.return_value = 1;
+  }
   std::fflush(nullptr);
   return util_state.return_value;
 }

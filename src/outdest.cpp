@@ -2,7 +2,10 @@
 #include "outdest.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "error.h"
 #include "platform/case_ins.h"
 #include "util.h"
 
@@ -10,9 +13,36 @@ namespace kemlu::outdest {
 
 Out_destination theout;
 
+namespace {
+
+// Closes the output file, if one is open. A write that failed on the way
+// (a full disk, say) is reported here, where the file is done.
+void close_file() {
+  std::FILE* f = theout.chan;
+  if (!f || f == stdout) return;
+  theout.chan = nullptr;
+  const bool failed_before = std::ferror(f) != 0;
+  errno = 0;
+  const bool failed_at_close = std::fclose(f) != 0;
+  if (failed_before || failed_at_close)
+    throw Sys_error(theout.file + ": " + (errno != 0 ? std::strerror(errno) : "write error"));
+}
+
+}  // namespace
+
 void reset() {
-  if (theout.chan && theout.chan != stdout) std::fclose(theout.chan);
+  try {
+    close_file();
+  } catch (const Sys_error&) {
+  }
   theout = Out_destination{};
+}
+
+void close_theout() {
+  struct Reset {
+    ~Reset() { theout = Out_destination{}; }
+  } reset_anyway;
+  close_file();
 }
 
 void set_theout(bool append, const std::string& name) {
@@ -22,7 +52,7 @@ void set_theout(bool append, const std::string& name) {
     return;
   }
   // What went to an earlier file is complete: close it.
-  if (theout.chan && theout.chan != stdout) std::fclose(theout.chan);
+  close_file();
   theout.file = name;
   theout.chan = nullptr;
 }

@@ -2,8 +2,7 @@
 // (standard output, or the file of --out / --append, opened on first use)
 // and which folder or file name derived output files take.
 //
-// Owns: theout. Does not: decide what a mode writes, or close the channel
-// (every exit flushes it).
+// Owns: theout. Does not: decide what a mode writes.
 #pragma once
 
 #include <cstdio>
@@ -26,11 +25,18 @@ struct Out_destination {
 };
 extern Out_destination theout;
 
-/// Back to the start-up destination: standard output, folder ".".
+/// Back to the start-up destination: standard output, folder ".". An open
+/// output file is closed; a write error is not reported (see close_theout).
 void reset();
 
+/// The end of the run: closes the output file, if one is open, and goes
+/// back to the start-up destination. Fails with Sys_error ("FILE: reason")
+/// when anything written to the file was lost.
+void close_theout();
+
 /// --out (append false) and --append (append true): an existing folder
-/// becomes dir (an earlier file stays); any other name becomes file, to be
+/// becomes dir (an earlier file stays); any other name becomes file (an
+/// earlier open file is closed, failing as close_theout does), to be
 /// opened at first use in text mode, from its start (truncated) or at its
 /// end, created when missing.
 void set_theout(bool append, const std::string& name);

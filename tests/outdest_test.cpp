@@ -75,6 +75,23 @@ TEST_F(Out, AFileThatCannotBeOpenedFailsWhereItIsUsed) {
   EXPECT_THROW(outdest::output_theout("x"), Sys_error);
 }
 
+TEST_F(Out, AWriteThatFailedIsReportedWhenTheFileIsClosed) {
+  outdest::set_theout(false, "/dev/full");
+  outdest::output_theout("lost\n");
+  EXPECT_EQ(testing::failure_of([] { outdest::close_theout(); }), "Sys_error(\"/dev/full: No space left on device\")");
+  EXPECT_EQ(outdest::channel(), stdout);  // back to the start-up destination
+
+  // Naming another file closes the first, with the same check.
+  outdest::set_theout(false, "/dev/full");
+  outdest::output_theout("lost\n");
+  EXPECT_THROW(outdest::set_theout(false, "next.txt"), Sys_error);
+
+  outdest::set_theout(false, "fine.txt");
+  outdest::output_theout("kept\n");
+  outdest::close_theout();
+  EXPECT_EQ(dir.read("fine.txt"), "kept\n");
+}
+
 TEST_F(Out, DerivedFileNames) {
   struct Case {
     std::vector<const char*> outs;  // --out arguments, in order
