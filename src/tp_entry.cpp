@@ -16,6 +16,7 @@
 #include "error.h"
 #include "latin1.h"
 #include "load.h"
+#include "load_files.h"
 #include "platform/case_ins.h"
 #include "settings.h"
 #include "stats.h"
@@ -77,18 +78,6 @@ struct Comment_caches {
   std::unordered_map<std::string, std::vector<std::pair<int, tlk_string>>> tra{511};
 };
 
-// A TRA file's entries, added nowhere; a missing file is no failure.
-std::vector<std::pair<int, tlk_string>> tra_list(const std::string& name) {
-  if (file_size(name) < 0 && !inlined_files.find(name)) {
-    log_and_print_modder("%s file not found. Skipping...\n", name);
-    return {};
-  }
-  auto list = parsing::parse_file(true, parse_source::file(name), "parsing .tra files", d_grammar::tra_file);
-  dc::state.using_setup_tra_strings = false;
-  log_or_print("[%s] has %d translation strings\n", name, static_cast<int>(list.size()));
-  return list;
-}
-
 // The translations of the entry's language, loaded into the scope on top;
 // whatever fails here only leaves texts untranslated.
 void load_language(Comment_caches& caches, const Tp_File& tp, int language) {
@@ -96,7 +85,7 @@ void load_language(Comment_caches& caches, const Tp_File& tp, int language) {
     if (language < 0 || static_cast<size_t>(language) >= tp.tp_languages.size()) return;
     for (const std::string& file : tp.tp_languages[language].lang_tra_files) {
       auto it = caches.tra.find(file);
-      if (it == caches.tra.end()) it = caches.tra.emplace(file, tra_list(file)).first;
+      if (it == caches.tra.end()) it = caches.tra.emplace(file, load_files::get_tra_list_filename(file)).first;
       stats::time("adding translation strings", [&] { dc::add_trans_strings(it->second); });
     }
   } catch (const Error&) {

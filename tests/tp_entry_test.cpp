@@ -10,6 +10,7 @@
 #include "dc.h"
 #include "error.h"
 #include "load.h"
+#include "load_files.h"
 #include "settings.h"
 #include "support/game_fixture.h"
 #include "support/memory_disk.h"
@@ -371,6 +372,14 @@ TEST_F(TpReports, ListComponentsInEachLanguage) {
   // The short form, and to a file.
   r = run({"--quick-log", "--out", "list.txt", "--list-components", "mymod.tp2", "0"});
   EXPECT_EQ(dir.read("list.txt"), "~MYMOD.TP2~ #0 #0\n~MYMOD.TP2~ #0 #1\n~MYMOD.TP2~ #0 #10\n~MYMOD.TP2~ #0 #12\n");
+}
+
+TEST_F(TpReports, ComponentNamesComeFromTrbFilesToo) {
+  dir.write("trbmod.tp2", "BACKUP ~b~\nAUTHOR ~me~\nLANGUAGE ~English~ english ~trbmod/setup.trb~\nBEGIN @1\n");
+  dir.write("trbmod/setup.trb", load_files::encode_trb({{1, tlk_string::local_string({"From the TRB", "", "From the TRB", ""})}}));
+  auto r = run({"--list-components", "trbmod.tp2", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("~TRBMOD.TP2~ #0 #0 // From the TRB\n"), std::string::npos) << r.out;
 }
 
 TEST_F(TpReports, AMissingTp2EndsTheRun) {
