@@ -378,10 +378,19 @@ void list_biff(const key_index& index, const printer& print) {
   for (const auto& b : index.biffs) print(sprintf("[%s]\t%9d bytes, %3d locations\n", b.name, b.length, b.locations));
 }
 
+namespace {
+
+// An archive name as the index's names are compared: without case, and
+// with "/" for the "\" the index spells folders with.
+std::string archive_key(std::string_view name) { return uppercase(slash_to_backslash(name)); }
+
+}  // namespace
+
 void list_biff_contents(const key_index& index, const printer& print, const std::vector<std::string>& archives) {
-  const std::unordered_set<std::string> wanted(archives.begin(), archives.end());
+  std::unordered_set<std::string> wanted;
+  for (const auto& a : archives) wanted.insert(archive_key(a));
   std::vector<char> listed(index.biffs.size());
-  for (size_t i = 0; i < index.biffs.size(); ++i) listed[i] = wanted.count(uppercase(index.biffs[i].name)) != 0;
+  for (size_t i = 0; i < index.biffs.size(); ++i) listed[i] = wanted.count(archive_key(index.biffs[i].name)) != 0;
   for (const auto& r : index.resources) {
     if (r.archive < 0 || static_cast<size_t>(r.archive) >= listed.size()) out_of_bounds();
     if (!listed[static_cast<size_t>(r.archive)]) continue;
@@ -424,11 +433,10 @@ std::vector<std::string> list_of_key_resources(const key_index& index, bool with
 }
 
 key_index remove_biff(const key_index& index, const std::string& archive) {
-  // The index spells folders with "\"; a name typed with "/" is the same name.
-  const std::string up = uppercase(slash_to_backslash(archive));
+  const std::string wanted = archive_key(archive);
   long long pos = -1;
   for (size_t i = 0; i < index.biffs.size(); ++i)
-    if (uppercase(slash_to_backslash(index.biffs[i].name)) == up) pos = static_cast<long long>(i);
+    if (archive_key(index.biffs[i].name) == wanted) pos = static_cast<long long>(i);
   if (pos < 0) throw Failure("BIFF not found in KEY (try --list-biffs)");
 
   key_index out;
@@ -445,7 +453,7 @@ key_index remove_biff(const key_index& index, const std::string& archive) {
   out.biffs.reserve(index.biffs.size());
   for (size_t i = 0; i < index.biffs.size(); ++i)
     if (static_cast<long long>(i) != pos) out.biffs.push_back(index.biffs[i]);
-  log_and_print("Removing references to %d resources in [%s]\n", dropped, up);
+  log_and_print("Removing references to %d resources in [%s]\n", dropped, wanted);
   // The table follows the new arrays, so a lookup never reaches a dropped
   // resource or a shifted archive index.
   out.table = table_of_resources(out.resources);

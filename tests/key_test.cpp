@@ -268,7 +268,7 @@ TEST_F(Key, ListingLinesAreExact) {
             "[B.BIF] contains LONGNAME.BCS at index 16383\n"
             "[B.BIF] contains  SPWI101.SPL at index 7\n");
   out.clear();
-  key::list_biff_contents(k, print, {"DATA\\A.BIF", "NONE.BIF"});
+  key::list_biff_contents(k, print, {"data/a.bif", "NONE.BIF"});  // either separator, any case
   EXPECT_EQ(out, "[DATA\\A.BIF] contains  SPWI101.SPL at index 5\n[DATA\\A.BIF] contains      ODD.0xABC at index 0\n");
 }
 
