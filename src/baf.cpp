@@ -39,10 +39,10 @@ baf_arg baf_arg::string(std::string s) {
   return a;
 }
 
-baf_arg baf_arg::bracket(std::vector<spec> specs) {
+baf_arg baf_arg::bracket(std::vector<bracket_item> items) {
   baf_arg a;
   a.kind = Arg_bracket;
-  a.specs = std::move(specs);
+  a.items = std::move(items);
   return a;
 }
 
@@ -145,9 +145,9 @@ arg_value verify_arg(game& g, std::string_view name, const baf_arg& arg, const f
       if (a.kind == baf_arg::Arg_int) mismatch(f, name);
       return arg_value::of_object(make_object(arg));
     case arg_kind::P:
-      if (a.kind == baf_arg::Arg_bracket && a.specs.size() == 2 && a.specs[0].kind == spec::Spec_int &&
-          a.specs[1].kind == spec::Spec_int)
-        return arg_value::of_point(kemlu::point{a.specs[0].number, a.specs[1].number});
+      if (a.kind == baf_arg::Arg_bracket && a.items.size() == 2 && a.items[0].kind == bracket_item::Item_int &&
+          a.items[1].kind == bracket_item::Item_int)
+        return arg_value::of_point(kemlu::point{a.items[0].number, a.items[1].number});
       mismatch(f, name);
     case arg_kind::S:
       if (a.kind == baf_arg::Arg_string) return arg_value::of_string(a.text);
@@ -167,8 +167,8 @@ arg_value verify_arg(game& g, std::string_view name, const baf_arg& arg, const f
           if (f.ids_name.empty()) return arg_value::of_int(parsing::read_int32(a.text).value_or(0));
           return arg_value::of_int(symbolic_number(g, name, f, a.text));
         case baf_arg::Arg_bracket:
-          if (a.specs.size() == 1 && a.specs[0].kind == spec::Spec_symbol && !f.ids_name.empty())
-            return arg_value::of_int(symbolic_number(g, name, f, a.specs[0].symbol));
+          if (a.items.size() == 1 && a.items[0].kind == bracket_item::Item_symbol && !f.ids_name.empty())
+            return arg_value::of_int(symbolic_number(g, name, f, a.items[0].symbol));
           mismatch(f, name);
         default:
           mismatch(f, name);
@@ -298,10 +298,10 @@ void assign_compound(std::int32_t value, int position, object_param& o) {
   }
 }
 
-void handle_bracket_list(const std::vector<spec>& specs, int position, object_param& o) {
+void handle_bracket_list(const std::vector<bracket_item>& items, int position, object_param& o) {
   game& g = load::the_game();
-  for (const spec& s : specs) {
-    if (s.kind == spec::Spec_int) {
+  for (const bracket_item& s : items) {
+    if (s.kind == bracket_item::Item_int) {
       assign_bracket(s.number, position, o, g.script_style);
     } else {
       const std::string file = bcs::ids_file_of_object_position(g.script_style, position);
@@ -334,7 +334,7 @@ void handle_compound_or_bracket(object_param& o, int& counter, const baf_arg& ar
       parsing::parse_error(
           sprintf("expecting compound object specifier or [bracket.object.specifier], got integer %ld", arg.number));
     case baf_arg::Arg_bracket:
-      handle_bracket_list(arg.specs, 0, o);
+      handle_bracket_list(arg.items, 0, o);
       return;
     case baf_arg::Arg_compound: {
       const std::int32_t v = ids_tables::int_of_sym(load::the_game(), "OBJECT", arg.text);

@@ -29,15 +29,15 @@ namespace kemlu::baf {
 
 /// One part of the bracket form of an object ([EA.GENERAL.RACE ...]): a
 /// number or a symbol of that position's IDS file.
-struct spec {
-  enum Kind { Spec_int = 0, Spec_symbol = 1 };
-  Kind kind = Spec_int;
-  std::int32_t number = 0;  ///< Spec_int
-  std::string symbol;       ///< Spec_symbol
+struct bracket_item {
+  enum Kind { Item_int = 0, Item_symbol = 1 };
+  Kind kind = Item_int;
+  std::int32_t number = 0;  ///< Item_int
+  std::string symbol;       ///< Item_symbol
 
-  static spec of_int(std::int32_t n) { return {Spec_int, n, {}}; }
-  static spec of_symbol(std::string s) { return {Spec_symbol, 0, std::move(s)}; }
-  bool operator==(const spec&) const = default;
+  static bracket_item of_int(std::int32_t n) { return {Item_int, n, {}}; }
+  static bracket_item of_symbol(std::string s) { return {Item_symbol, 0, std::move(s)}; }
+  bool operator==(const bracket_item&) const = default;
 };
 
 /// One argument as written, before it is checked against its formal.
@@ -48,14 +48,14 @@ struct baf_arg {
   Kind kind = Arg_symbol;
   std::string text;            ///< Arg_symbol, Arg_string; Arg_compound: the name applied
   std::int32_t number = 0;     ///< Arg_int: a number, or a game text's string-table number
-  std::vector<spec> specs;     ///< Arg_bracket
+  std::vector<bracket_item> items;  ///< Arg_bracket
   std::vector<baf_arg> inner;  ///< Arg_compound, Arg_rect: the one inner argument
   std::optional<kemlu::rect> rect;  ///< Arg_rect: the rectangle written after it, if any
 
   static baf_arg symbol(std::string s);
   static baf_arg integer(std::int32_t n);
   static baf_arg string(std::string s);
-  static baf_arg bracket(std::vector<spec> specs);
+  static baf_arg bracket(std::vector<bracket_item> items);
   static baf_arg compound(std::string name, baf_arg inner);
   static baf_arg with_rect(baf_arg inner, std::optional<kemlu::rect> r);
   /// The argument without its Arg_rect wrapper.
@@ -133,7 +133,7 @@ void assign_compound(std::int32_t value, int position, object_param& o);
 /// Fills the specifiers from position on, a symbol looked up in its
 /// position's IDS file ("unknown object %s specifier [%s]" when it is not
 /// there).
-void handle_bracket_list(const std::vector<spec>& specs, int position, object_param& o);
+void handle_bracket_list(const std::vector<bracket_item>& items, int position, object_param& o);
 /// Adds an argument to an object being built; counter is the compound
 /// position of the next identifier (4 at first).
 void handle_compound_or_bracket(object_param& o, int& counter, const baf_arg& arg);

@@ -93,8 +93,8 @@ parser::symbol_type yylex(Lexer& lexer) {
 %nterm <kemlu::action> action override_target
 %nterm <std::vector<kemlu::baf::baf_arg>> args arg_list
 %nterm <kemlu::baf::baf_arg> arg
-%nterm <std::vector<kemlu::baf::spec>> specs spec_list
-%nterm <kemlu::baf::spec> spec
+%nterm <std::vector<kemlu::baf::bracket_item>> items item_list
+%nterm <kemlu::baf::bracket_item> bracket_item
 %nterm <std::optional<kemlu::rect>> rect_opt
 %nterm <std::string> sound_opt
 
@@ -162,7 +162,7 @@ arg: SYMBOL rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::symbol(std::mo
      }
    | INTEGER rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::integer($1), $2); }
    | STRING rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::string(std::move($1)), $2); }
-   | "[" specs "]" rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::bracket(std::move($2)), $4); }
+   | "[" items "]" rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::bracket(std::move($2)), $4); }
    | TILDE_STRING sound_opt { $$ = baf::game_text(lse{$1, $2, $1, $2}); }
    | TILDE_STRING sound_opt TILDE_STRING sound_opt {
        $$ = baf::game_text(lse{std::move($1), std::move($2), std::move($3), std::move($4)});
@@ -170,17 +170,17 @@ arg: SYMBOL rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::symbol(std::mo
    | TRANS_REF { $$ = baf::translation_ref($1); }
    ;
 
-specs: %empty { }
-     | spec_list { $$ = std::move($1); }
+items: %empty { }
+     | item_list { $$ = std::move($1); }
      ;
 
-spec_list: spec { $$.push_back(std::move($1)); }
-         | spec_list "." spec { $$ = std::move($1); $$.push_back(std::move($3)); }
+item_list: bracket_item { $$.push_back(std::move($1)); }
+         | item_list "." bracket_item { $$ = std::move($1); $$.push_back(std::move($3)); }
          ;
 
-spec: INTEGER { $$ = baf::spec::of_int($1); }
-    | ANYONE { $$ = baf::spec::of_int(0); }
-    | SYMBOL { $$ = baf::spec::of_symbol(std::move($1)); }
+bracket_item: INTEGER { $$ = baf::bracket_item::of_int($1); }
+    | ANYONE { $$ = baf::bracket_item::of_int(0); }
+    | SYMBOL { $$ = baf::bracket_item::of_symbol(std::move($1)); }
     ;
 
 rect_opt: %empty { }

@@ -15,56 +15,56 @@ State state;
 
 Bad::Bad(std::string text) : Error("Myarg.Bad", {Arg(text)}) { set_message(std::move(text)); }
 
-Spec Spec::Unit(std::function<void()> f) {
-  Spec s;
+Action Action::Unit(std::function<void()> f) {
+  Action s;
   s.kind = Kind::Unit;
   s.unit = std::move(f);
   return s;
 }
-Spec Spec::Set(bool& b) {
-  Spec s;
+Action Action::Set(bool& b) {
+  Action s;
   s.kind = Kind::Set;
   s.flag = &b;
   return s;
 }
-Spec Spec::Clear(bool& b) {
-  Spec s;
+Action Action::Clear(bool& b) {
+  Action s;
   s.kind = Kind::Clear;
   s.flag = &b;
   return s;
 }
-Spec Spec::String(std::function<void(const std::string&)> f) {
-  Spec s;
+Action Action::String(std::function<void(const std::string&)> f) {
+  Action s;
   s.kind = Kind::String;
   s.text = std::move(f);
   return s;
 }
-Spec Spec::Int(std::function<void(int)> f) {
-  Spec s;
+Action Action::Int(std::function<void(int)> f) {
+  Action s;
   s.kind = Kind::Int;
   s.integer = std::move(f);
   return s;
 }
-Spec Spec::Float(std::function<void(double)> f) {
-  Spec s;
+Action Action::Float(std::function<void(double)> f) {
+  Action s;
   s.kind = Kind::Float;
   s.real = std::move(f);
   return s;
 }
-Spec Spec::Tuple(std::vector<Spec> members) {
-  Spec s;
+Action Action::Tuple(std::vector<Action> members) {
+  Action s;
   s.kind = Kind::Tuple;
   s.tuple = std::move(members);
   return s;
 }
-Spec Spec::Rest(std::function<void(const std::string&)> f) {
-  Spec s;
+Action Action::Rest(std::function<void(const std::string&)> f) {
+  Action s;
   s.kind = Kind::Rest;
   s.text = std::move(f);
   return s;
 }
-Spec Spec::List(std::function<void(const std::string&)> f) {
-  Spec s;
+Action Action::List(std::function<void(const std::string&)> f) {
+  Action s;
   s.kind = Kind::List;
   s.text = std::move(f);
   return s;
@@ -293,22 +293,22 @@ struct Walk {
     return args[++state.current_index];
   }
 
-  void apply(const Spec& spec) {
-    using K = Spec::Kind;
-    switch (spec.kind) {
-      case K::Unit: spec.unit(); break;
-      case K::Set: *spec.flag = true; break;
-      case K::Clear: *spec.flag = false; break;
+  void apply(const Action& action) {
+    using K = Action::Kind;
+    switch (action.kind) {
+      case K::Unit: action.unit(); break;
+      case K::Set: *action.flag = true; break;
+      case K::Clear: *action.flag = false; break;
       case K::String: {
         const std::string& a = next();
-        spec.text(a);
+        action.text(a);
         break;
       }
       case K::Int: {
         const std::string& a = next();
         auto v = int_of_string(a);
         if (!v) throw Stop{Stop::Wrong, a, key, "an integer"};
-        spec.integer(*v);
+        action.integer(*v);
         break;
       }
       case K::Float: {
@@ -316,14 +316,14 @@ struct Walk {
         char* end = nullptr;
         double d = std::strtod(a.c_str(), &end);
         if (a.empty() || *end != '\0') throw Failure("float_of_string");
-        spec.real(d);
+        action.real(d);
         break;
       }
       case K::Tuple:
-        for (const auto& m : spec.tuple) apply(m);
+        for (const auto& m : action.tuple) apply(m);
         break;
       case K::Rest:
-        while (state.current_index + 1 < size()) spec.text(args[++state.current_index]);
+        while (state.current_index + 1 < size()) action.text(args[++state.current_index]);
         break;
       case K::List:
         while (state.current_index + 1 < size()) {
@@ -331,7 +331,7 @@ struct Walk {
           if (a.empty()) throw Invalid_argument("index out of bounds");
           if (a[0] == '-') break;
           ++state.current_index;
-          spec.text(a);
+          action.text(a);
         }
         break;
     }
@@ -358,7 +358,7 @@ void parse(const std::vector<std::string>& args, const Table& table,
           }
         if (!found) throw Stop{Stop::Unknown, a, "", ""};
         try {
-          Walk{args, found->key}.apply(found->spec);
+          Walk{args, found->key}.apply(found->action);
         } catch (const Bad& b) {
           throw Stop{Stop::Message, b.message(), "", ""};
         }

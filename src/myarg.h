@@ -39,7 +39,7 @@ struct Bad : Error {
 };
 
 /// What an option does with the arguments after it.
-struct Spec {
+struct Action {
   enum class Kind { Unit, Set, Clear, String, Int, Float, Tuple, Rest, List };
   Kind kind = Kind::Unit;
   std::function<void()> unit;                     ///< Unit
@@ -47,24 +47,24 @@ struct Spec {
   std::function<void(const std::string&)> text;   ///< String, Rest, List
   std::function<void(int)> integer;               ///< Int
   std::function<void(double)> real;               ///< Float
-  std::vector<Spec> tuple;                        ///< Tuple: applied in order
+  std::vector<Action> tuple;                      ///< Tuple: applied in order
 
-  static Spec Unit(std::function<void()> f);
-  static Spec Set(bool& b);
-  static Spec Clear(bool& b);
-  static Spec String(std::function<void(const std::string&)> f);
-  static Spec Int(std::function<void(int)> f);
-  static Spec Float(std::function<void(double)> f);
-  static Spec Tuple(std::vector<Spec> members);
-  static Spec Rest(std::function<void(const std::string&)> f);
-  static Spec List(std::function<void(const std::string&)> f);
+  static Action Unit(std::function<void()> f);
+  static Action Set(bool& b);
+  static Action Clear(bool& b);
+  static Action String(std::function<void(const std::string&)> f);
+  static Action Int(std::function<void(int)> f);
+  static Action Float(std::function<void(double)> f);
+  static Action Tuple(std::vector<Action> members);
+  static Action Rest(std::function<void(const std::string&)> f);
+  static Action List(std::function<void(const std::string&)> f);
 };
 
 /// One entry of the option table. An empty key is a group header: its
 /// help text is the header line and it does nothing.
 struct Entry {
   std::string key;
-  Spec spec;
+  Action action;
   std::string help;
 };
 using Table = std::vector<Entry>;

@@ -36,7 +36,7 @@ std::string usage_header() {
 
 namespace {
 
-using S = myarg::Spec;
+using S = myarg::Action;
 using Text_action = std::function<void(const std::string&)>;
 
 Text_action at_head(std::vector<std::string>& list) {

@@ -27,7 +27,7 @@ const std::string out_of_bounds = "Invalid_argument(\"index out of bounds\")";
 std::string name8(const std::string& n) { return str_to_exact_size(n, 8); }
 
 // A creature built here, independently of the writer.
-struct Spec {
+struct Layout {
   std::string signature = "CRE V1.0";
   long long header = 0x2D4;
   int slots = 38;
@@ -38,7 +38,7 @@ struct Sections {
   std::string known, levels, spells, effects, items, slots;
 };
 
-Sections sections_of(const Spec& s) {
+Sections sections_of(const Layout& s) {
   Sections x;
   x.known = name8("SPWI101") + str_of_short(1) + str_of_short(1) + name8("SPPR101") + str_of_short(1) +
             str_of_short(0) + name8("SPIN999") + str_of_short(65535) + str_of_short(2);
@@ -73,7 +73,7 @@ Sections sections_of(const Spec& s) {
   return x;
 }
 
-std::string header_of(const Spec& s) {
+std::string header_of(const Layout& s) {
   std::string h(static_cast<size_t>(s.header), '\0');
   for (size_t i = 8; i < h.size(); ++i) h[i] = static_cast<char>(i * 13 + 5);
   h.replace(0, 8, s.signature);
@@ -82,7 +82,7 @@ std::string header_of(const Spec& s) {
 }
 
 // Writes the section table for sections laid out at the given offsets.
-void set_table(std::string& f, const Spec& s, long long known, long long levels, long long spells, long long slots,
+void set_table(std::string& f, const Layout& s, long long known, long long levels, long long spells, long long slots,
                long long items, long long effects) {
   const long long t = s.header - 52;
   write_int(f, t, known);
@@ -98,7 +98,7 @@ void set_table(std::string& f, const Spec& s, long long known, long long levels,
   write_int(f, t + 40, 2);
 }
 
-std::string canonical(const Spec& s) {
+std::string canonical(const Layout& s) {
   const Sections x = sections_of(s);
   std::string f = header_of(s);
   const long long known = s.header, levels = known + 36, spells = levels + 48, effects = spells + 36;
@@ -109,7 +109,7 @@ std::string canonical(const Spec& s) {
 
 // The same creature with its sections in another order, gaps between
 // them, and trailing bytes.
-std::string scrambled(const Spec& s) {
+std::string scrambled(const Layout& s) {
   const Sections x = sections_of(s);
   std::string f = header_of(s) + "gap";
   const long long slots = static_cast<long long>(f.size());
@@ -149,18 +149,18 @@ class Cre : public ::testing::Test {
 };
 
 TEST_F(Cre, CanonicalFilesOfEveryVersionRoundTripExactly) {
-  const std::vector<std::pair<Spec, script_style>> cases = {
+  const std::vector<std::pair<Layout, script_style>> cases = {
       {{"CRE V1.0", 0x2D4, 38, true}, script_style::BG2},
       {{"CRE V1.0", 0x2D4, 38, false}, script_style::BG1},
       {{"CRE V1.2", 0x378, 45, true}, script_style::PST},
       {{"CRE V9.0", 0x33C, 38, false}, script_style::IWD1},
       {{"CRE V9.0", 0x33C, 49, false}, script_style::IWD2},
   };
-  for (const auto& [spec, style] : cases) {
-    SCOPED_TRACE(spec.signature + " " + std::string(script_style_name(style)));
-    const std::string f = canonical(spec);
+  for (const auto& [layout, style] : cases) {
+    SCOPED_TRACE(layout.signature + " " + std::string(script_style_name(style)));
+    const std::string f = canonical(layout);
     const cre::cre c = cre::cre_of_string(f, style);
-    EXPECT_EQ(c.header, f.substr(0, static_cast<size_t>(spec.header)));
+    EXPECT_EQ(c.header, f.substr(0, static_cast<size_t>(layout.header)));
     ASSERT_EQ(c.known_spells.size(), 3u);
     EXPECT_EQ(c.known_spells[2], (cre::known_spell{"SPIN999", 65535, 2}));
     ASSERT_EQ(c.mem_levels.size(), 3u);
@@ -169,9 +169,9 @@ TEST_F(Cre, CanonicalFilesOfEveryVersionRoundTripExactly) {
     EXPECT_EQ(c.mem_levels[0].count_b, 3);
     EXPECT_TRUE(c.mem_levels[1].spells.empty());
     EXPECT_EQ(c.mem_levels[2].spells, (std::vector<cre::mem_spell>{{"SPPR101", true}}));
-    EXPECT_EQ(c.effects.short_blocks, spec.short_effects);
+    EXPECT_EQ(c.effects.short_blocks, layout.short_effects);
     ASSERT_EQ(c.effects.blocks.size(), 2u);
-    EXPECT_EQ(c.effects.blocks[1].size(), spec.short_effects ? 48u : 264u);
+    EXPECT_EQ(c.effects.blocks[1].size(), layout.short_effects ? 48u : 264u);
     ASSERT_EQ(c.items.size(), 4u);
     EXPECT_EQ(c.items[0].first, "SW1H01");
     EXPECT_EQ(c.items[0].second, (cre_item{1, 10, 20, 65535, 0x11, {20, 18, 9}}));
@@ -184,36 +184,36 @@ TEST_F(Cre, CanonicalFilesOfEveryVersionRoundTripExactly) {
     // Through the current game's style.
     Style_in_use in_use(style);
     EXPECT_EQ(cre::string_of_cre(cre::cre_of_string(f)), f);
-    EXPECT_EQ(cre::get_item_number(), spec.slots - 1);
+    EXPECT_EQ(cre::get_item_number(), layout.slots - 1);
   }
 }
 
 TEST_F(Cre, SectionsInAnotherOrderAreWrittenBackCanonically) {
-  for (const Spec& spec : {Spec{}, Spec{"CRE V9.0", 0x33C, 38, false}}) {
-    const std::string mixed = scrambled(spec);
+  for (const Layout& layout : {Layout{}, Layout{"CRE V9.0", 0x33C, 38, false}}) {
+    const std::string mixed = scrambled(layout);
     const cre::cre c = cre::cre_of_string(mixed, script_style::BG2);
     // Everything but the section table of the header is read alike.
     cre::cre same = c;
-    same.header = canonical(spec).substr(0, static_cast<size_t>(spec.header));
-    EXPECT_EQ(same, cre::cre_of_string(canonical(spec), script_style::BG2));
-    EXPECT_EQ(cre::string_of_cre(c, script_style::BG2), canonical(spec));
+    same.header = canonical(layout).substr(0, static_cast<size_t>(layout.header));
+    EXPECT_EQ(same, cre::cre_of_string(canonical(layout), script_style::BG2));
+    EXPECT_EQ(cre::string_of_cre(c, script_style::BG2), canonical(layout));
   }
 }
 
 TEST_F(Cre, NamesAreReadUpperCaseAndWrittenPadded) {
-  Spec spec;
-  std::string f = canonical(spec);
+  Layout layout;
+  std::string f = canonical(layout);
   f.replace(0x2D4, 8, std::string("spwi101\0X", 8));  // lower case, junk after the NUL
   const long long spells = 0x2D4 + 36 + 48;
   write_int(f, spells + 8, 7);  // any non-zero flag means memorized
   const cre::cre c = cre::cre_of_string(f, script_style::BG2);
   EXPECT_EQ(c.known_spells[0].name, "SPWI101");
   EXPECT_TRUE(c.mem_levels[0].spells[0].memorized);
-  EXPECT_EQ(cre::string_of_cre(c, script_style::BG2), canonical(spec));
+  EXPECT_EQ(cre::string_of_cre(c, script_style::BG2), canonical(layout));
 }
 
 TEST_F(Cre, EditedItemsGetTheirSlots) {
-  cre::cre c = cre::cre_of_string(canonical(Spec{}), script_style::BG2);
+  cre::cre c = cre::cre_of_string(canonical(Layout{}), script_style::BG2);
   c.items.push_back({"RING01", cre_item{0, 1, 0, 0, 0, {4}}});
   c.items.push_back({"BOW01", cre_item{0, 0, 0, 0, 0, {9}}});  // takes weapon 1 from SW1H01
   c.selected_weapon = 3;
@@ -246,7 +246,7 @@ TEST_F(Cre, EditedItemsGetTheirSlots) {
 }
 
 TEST_F(Cre, EditedSpellsAndEffectsShiftWhatFollows) {
-  cre::cre c = cre::cre_of_string(canonical(Spec{}), script_style::BG2);
+  cre::cre c = cre::cre_of_string(canonical(Layout{}), script_style::BG2);
   c.known_spells.insert(c.known_spells.begin(), {"SPWI999", 9, 1});
   c.mem_levels[1].spells.push_back({"SPPR201", true});
   c.effects.blocks.pop_back();
@@ -266,7 +266,7 @@ TEST_F(Cre, EditedSpellsAndEffectsShiftWhatFollows) {
 TEST_F(Cre, TheEffectSizeByteFollowsTheEffects) {
   // A creature of 48-byte effects whose effects were replaced by a
   // 264-byte one: the header says so.
-  cre::cre c = cre::cre_of_string(canonical(Spec{}), script_style::BG2);
+  cre::cre c = cre::cre_of_string(canonical(Layout{}), script_style::BG2);
   c.effects = {{std::string(264, '\x01')}, false};
   std::string f = cre::string_of_cre(c, script_style::BG2);
   EXPECT_EQ(byte_of_str_off(f, 0x33), 1);
@@ -285,7 +285,7 @@ TEST_F(Cre, TheEffectSizeByteFollowsTheEffects) {
 }
 
 TEST_F(Cre, SignaturesAndDamagedFilesFail) {
-  const std::string f = canonical(Spec{});
+  const std::string f = canonical(Layout{});
   for (const char* sig : {"CRE V2.2"}) {
     std::string v = f;
     v.replace(0, 8, sig);
@@ -324,7 +324,7 @@ TEST_F(Cre, SignaturesAndDamagedFilesFail) {
 TEST_F(Cre, DebugLinesTellHowFarReadingGot) {
   util_state.debug_internal_flag = true;
   Output_capture out;
-  cre::cre_of_string(canonical(Spec{}), script_style::BG2);
+  cre::cre_of_string(canonical(Layout{}), script_style::BG2);
   EXPECT_EQ(out.console(),
             "Read static stuff\nRead Known Spells\nRead MemInf\nRead Effects\nRead items\nRead last stuff\n");
 }

@@ -14,7 +14,7 @@
 namespace kemlu {
 namespace {
 
-using myarg::Spec;
+using myarg::Action;
 using testing::Temp_dir;
 namespace fs = std::filesystem;
 
@@ -71,21 +71,21 @@ class Parse : public ::testing::Test {
     myarg::state.err = err.get();
     myarg::state.terminal_type = "xterm";
     table = {
-        {"-u", Spec::Unit([this] { log.push_back("unit"); }), "\tunit"},
-        {"-s", Spec::Set(flag), "\tset"},
-        {"-c", Spec::Clear(flag), "\tclear"},
-        {"--str", Spec::String([this](const std::string& x) { log.push_back("str " + x); }), "X\tstring"},
-        {"--int", Spec::Int([this](int x) { log.push_back("int " + std::to_string(x)); }), "X\tint"},
-        {"--float", Spec::Float([this](double x) { log.push_back("float " + std::to_string(x)); }), "X\tfloat"},
+        {"-u", Action::Unit([this] { log.push_back("unit"); }), "\tunit"},
+        {"-s", Action::Set(flag), "\tset"},
+        {"-c", Action::Clear(flag), "\tclear"},
+        {"--str", Action::String([this](const std::string& x) { log.push_back("str " + x); }), "X\tstring"},
+        {"--int", Action::Int([this](int x) { log.push_back("int " + std::to_string(x)); }), "X\tint"},
+        {"--float", Action::Float([this](double x) { log.push_back("float " + std::to_string(x)); }), "X\tfloat"},
         {"--tuple",
-         Spec::Tuple({Spec::String([this](const std::string& x) { log.push_back("t.str " + x); }),
-                      Spec::Int([this](int x) { log.push_back("t.int " + std::to_string(x)); })}),
+         Action::Tuple({Action::String([this](const std::string& x) { log.push_back("t.str " + x); }),
+                      Action::Int([this](int x) { log.push_back("t.int " + std::to_string(x)); })}),
          "X Y\ttuple"},
-        {"--rest", Spec::Rest([this](const std::string& x) { log.push_back("rest " + x); }), "X...\trest"},
-        {"--list", Spec::List([this](const std::string& x) { log.push_back("list " + x); }), "X...\tlist"},
-        {"--bad", Spec::Unit([] { throw myarg::Bad("this is bad"); }), "\tbad"},
-        {"--fail", Spec::Unit([] { throw Failure("boom"); }), "\tfail"},
-        {"", Spec::Unit([] {}), "\nHeader:\n"},
+        {"--rest", Action::Rest([this](const std::string& x) { log.push_back("rest " + x); }), "X...\trest"},
+        {"--list", Action::List([this](const std::string& x) { log.push_back("list " + x); }), "X...\tlist"},
+        {"--bad", Action::Unit([] { throw myarg::Bad("this is bad"); }), "\tbad"},
+        {"--fail", Action::Unit([] { throw Failure("boom"); }), "\tfail"},
+        {"", Action::Unit([] {}), "\nHeader:\n"},
     };
   }
   ~Parse() override {
@@ -184,7 +184,7 @@ TEST_F(Parse, OtherFailuresOfActionsPassOn) {
 
 TEST_F(Parse, TheListingPausesUnlessTheTerminalIsAnXterm) {
   myarg::Table big;
-  for (int i = 1; i <= 23; ++i) big.push_back({"-" + std::to_string(i), Spec::Unit([] {}), "h"});
+  for (int i = 1; i <= 23; ++i) big.push_back({"-" + std::to_string(i), Action::Unit([] {}), "h"});
   std::string answers = "\n\n";
   std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
   std::FILE* old_in = util_state.console_in;

@@ -47,22 +47,22 @@ const std::string Game_fixture::standard_2da = "2DA V1.0\n0\n        A     B\nRO
 
 Game_fixture::Game_fixture() : path_(dir_.str() + "/game") { fs::create_directories(path_); }
 
-Game_fixture::Archive_spec& Game_fixture::spec(const std::string& name) {
-  for (Archive_spec& a : archives_)
+Game_fixture::Archive_plan& Game_fixture::plan(const std::string& name) {
+  for (Archive_plan& a : archives_)
     if (a.name == name) return a;
   archives_.push_back({name, false, 64, {}});
   return archives_.back();
 }
 
 Game_fixture& Game_fixture::archive(const std::string& name, bool compressed, size_t block_size) {
-  Archive_spec& a = spec(name);
+  Archive_plan& a = plan(name);
   a.compressed = compressed;
   a.block_size = block_size;
   return *this;
 }
 
 Game_fixture& Game_fixture::resource(const std::string& archive, const std::string& file, const std::string& bytes) {
-  spec(archive).files.emplace_back(file, bytes);
+  plan(archive).files.emplace_back(file, bytes);
   bytes_[uppercase(file)] = bytes;
   return *this;
 }
@@ -89,7 +89,7 @@ const std::string& Game_fixture::build() {
   platform::forget_listings();
   const std::string staging = dir_.str() + "/.staging";
   key_index k = key::null_key();
-  for (const Archive_spec& a : archives_) {
+  for (const Archive_plan& a : archives_) {
     // The archive's own files, one staging folder each, named as the
     // index will list them.
     const fs::path stage = fs::path(staging) / std::to_string(&a - archives_.data());

@@ -96,17 +96,17 @@ class Game_fixture {
   static const std::string standard_2da;
 
  private:
-  struct Archive_spec {
+  struct Archive_plan {
     std::string name;
     bool compressed = false;
     size_t block_size = 64;
     std::vector<std::pair<std::string, std::string>> files;  // (NAME.EXT, bytes)
   };
-  Archive_spec& spec(const std::string& name);
+  Archive_plan& plan(const std::string& name);
 
   Temp_dir dir_;
   std::string path_;
-  std::vector<Archive_spec> archives_;
+  std::vector<Archive_plan> archives_;
   std::map<std::string, std::string> bytes_;  // upper-cased NAME.EXT -> bytes
   key_index key_;
 };
