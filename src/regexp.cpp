@@ -352,7 +352,16 @@ class Parser {
 // ---------------------------------------------------------------------------
 // Writing the tree in PCRE2's syntax.
 
-const char* const word_letter = "[A-Za-z\\x{c0}-\\x{d6}\\x{d8}-\\x{f6}\\x{f8}-\\x{ff}]";
+// The letters on either side of a word boundary.
+const Charset& word_letters() {
+  static const Charset letters = [] {
+    Charset s;
+    for (unsigned c = 0; c < 256; ++c)
+      if (latin1_is_word_letter(static_cast<unsigned char>(c))) s.set(c);
+    return s;
+  }();
+  return letters;
+}
 
 class Emitter {
  public:
@@ -509,13 +518,13 @@ class Emitter {
         return false;
       case Kind::Boundary:
         out_ += "(?:(?<=";
-        out_ += word_letter;
+        put_set(word_letters());
         out_ += ")(?!";
-        out_ += word_letter;
+        put_set(word_letters());
         out_ += ")|(?<!";
-        out_ += word_letter;
+        put_set(word_letters());
         out_ += ")(?=";
-        out_ += word_letter;
+        put_set(word_letters());
         out_ += "))";
         return true;
     }
