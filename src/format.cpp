@@ -23,7 +23,7 @@ void pad_text(std::string& out, std::string_view s, const Conversion& sp) {
 }
 
 // Numbers go through the C library with a rebuilt conversion.
-void c_number(std::string& out, const Conversion& sp, const char* length, char conv, const Fmt_arg* a) {
+void c_number(std::string& out, const Conversion& sp, char conv, const Fmt_arg* a) {
   std::string f = "%";
   if (sp.left) f += '-';
   if (sp.zero) f += '0';
@@ -40,7 +40,6 @@ void c_number(std::string& out, const Conversion& sp, const char* length, char c
     double v = !a ? 0.0 : a->kind == Fmt_arg::FLOAT ? a->f : a->kind == Fmt_arg::INT ? double(a->i) : double(a->u);
     n = std::snprintf(buf, sizeof buf, f.c_str(), v);
   } else {
-    (void)length;
     f += "ll";
     f += conv;
     if (conv == 'd' || conv == 'i') {
@@ -107,12 +106,10 @@ std::string format_args(std::string_view fmt, std::span<const Fmt_arg> args) {
       sp.precision = 0;
       number(sp.precision);
     }
-    const char* length = "";
+    // Length modifiers are read and dropped: integers always go out as long long.
     while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'L' || fmt[i] == 'z' || fmt[i] == 'j' ||
-                              fmt[i] == 'n' /* OCaml %nd */)) {
-      length = "l";
+                              fmt[i] == 'n' /* OCaml %nd */))
       ++i;
-    }
     if (i >= fmt.size()) {
       out.append(fmt.substr(start));
       break;
@@ -143,7 +140,7 @@ std::string format_args(std::string_view fmt, std::span<const Fmt_arg> args) {
         if (a && a->kind == Fmt_arg::TEXT) {
           pad_text(out, a->s, sp);
         } else {
-          c_number(out, sp, length, conv, a);
+          c_number(out, sp, conv, a);
         }
         break;
       }
