@@ -48,26 +48,24 @@ size_t header_length(std::string_view s) {
   return 0;
 }
 
-// Cuts the rejected hunks at their header lines into (header, body) pairs;
-// nothing when the text is not such pairs from its start (text before the
-// first header, or a header with nothing after it).
-std::optional<std::vector<std::pair<std::string_view, std::string_view>>> split_hunks(
-    std::string_view rejects) {
+// Cuts the rejected hunks at their header lines, each hunk from its
+// header to the next one; nothing when the text is not such hunks from its
+// start (text before the first header, or a header with nothing after it).
+std::optional<std::vector<std::string_view>> split_hunks(std::string_view rejects) {
   std::vector<std::pair<size_t, size_t>> headers;  // offset, header length
   for (size_t pos = 0; pos < rejects.size();) {
     if (size_t len = header_length(rejects.substr(pos))) headers.emplace_back(pos, len);
     size_t nl = rejects.find('\n', pos);
     pos = nl == std::string_view::npos ? rejects.size() : nl + 1;
   }
-  std::vector<std::pair<std::string_view, std::string_view>> pieces;
+  std::vector<std::string_view> pieces;
   if (rejects.empty()) return pieces;
   if (headers.empty() || headers[0].first != 0) return std::nullopt;
   for (size_t k = 0; k < headers.size(); ++k) {
-    size_t body = headers[k].first + headers[k].second;
+    size_t start = headers[k].first;
     size_t end = k + 1 < headers.size() ? headers[k + 1].first : rejects.size();
-    if (body == end) return std::nullopt;
-    pieces.emplace_back(rejects.substr(headers[k].first, headers[k].second),
-                        rejects.substr(body, end - body));
+    if (start + headers[k].second == end) return std::nullopt;
+    pieces.push_back(rejects.substr(start, end - start));
   }
   return pieces;
 }
@@ -98,8 +96,7 @@ patch_outcome do_patch(std::string_view base, std::string_view patch, bool verbo
     throw Not_found();
   }
   patch_outcome result{std::move(r.text), 0, 0};
-  for (const auto& [header, body] : *hunks) {
-    std::string h = std::string(header) + std::string(body);
+  for (std::string_view h : *hunks) {
     if (xdiff::xdiff_revpatch(o, h).rejects.empty()) {
       ++result.applied;
       log_or_print("*** CHUNK ALREADY APPLIED:\n");
