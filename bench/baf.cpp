@@ -26,12 +26,6 @@ using namespace kemlu;
 
 namespace {
 
-void write(const std::filesystem::path& p, const std::string& text) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
 // One block; n varies the names and numbers.
 std::string block(int n) {
   const std::string v = "var" + std::to_string(n % 997);
@@ -70,21 +64,21 @@ int main() {
     dialog.push_back(e);
   }
   tlk::save_tlk_file((dir / "dialog.tlk").string(), dialog);
-  write(dir / "override/TRIGGER.IDS",
+  bench::write_file(dir / "override/TRIGGER.IDS",
         "IDS V1.0\n0x0002 AttackedBy(O:Object*,I:Style*AStyles)\n0x400F Global(S:Name*,S:Area*,I:Value*)\n"
         "0x401D See(O:Object*)\n0x4061 HasItem(S:ResRef*,O:Object*)\n0x4089 OR(I:OrCount*)\n");
-  write(dir / "override/ACTION.IDS",
+  bench::write_file(dir / "override/ACTION.IDS",
         "IDS V1.0\n1 SmallWait(I:Time*)\n3 Attack(O:Target*)\n7 CreateCreature(S:NewObject*,P:Location*,I:Face*)\n"
         "23 MoveToPoint(P:Point*)\n30 SetGlobal(S:Name*,S:Area*,I:Value*)\n31 Spell(O:Target*,I:Spell*Spell)\n"
         "202 DisplayStringHead(O:Object*,I:StrRef*)\n");
-  write(dir / "override/OBJECT.IDS",
+  bench::write_file(dir / "override/OBJECT.IDS",
         "IDS V1.0\n0 Nothing\n1 Myself\n14 NearestEnemyOf\n16 LastAttackerOf\n19 LastSeenBy\n21 Player1\n"
         "22 Player2\n");
-  write(dir / "override/EA.IDS", "IDS V1.0\n2 PC\n255 ENEMY\n");
-  write(dir / "override/GENERAL.IDS", "IDS V1.0\n1 HUMANOID\n");
-  write(dir / "override/RACE.IDS", "IDS V1.0\n1 HUMAN\n2 ELF\n");
-  write(dir / "override/ASTYLES.IDS", "IDS V1.0\n1 MELEE\n2 RANGED\n");
-  write(dir / "override/SPELL.IDS", "IDS V1.0\n2101 WIZARD_MAGIC_MISSILE\n");
+  bench::write_file(dir / "override/EA.IDS", "IDS V1.0\n2 PC\n255 ENEMY\n");
+  bench::write_file(dir / "override/GENERAL.IDS", "IDS V1.0\n1 HUMANOID\n");
+  bench::write_file(dir / "override/RACE.IDS", "IDS V1.0\n1 HUMAN\n2 ELF\n");
+  bench::write_file(dir / "override/ASTYLES.IDS", "IDS V1.0\n1 MELEE\n2 RANGED\n");
+  bench::write_file(dir / "override/SPELL.IDS", "IDS V1.0\n2101 WIZARD_MAGIC_MISSILE\n");
 
   std::FILE* quiet = std::fopen("/dev/null", "w");
   util_state.console = quiet;

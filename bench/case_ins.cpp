@@ -16,10 +16,12 @@
 
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "platform/case_ins.h"
 #include "platform/disk.h"
 
 namespace pf = kemlu::platform;
+using kemlu::bench::seconds_since;
 
 namespace {
 
@@ -39,10 +41,6 @@ struct Counting_disk : pf::Real_disk {
     return Real_disk::open(p, f, m);
   }
 };
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dc.h"
 #include "d_grammar.h"
 #include "d_grammar.tab.hpp"
@@ -27,12 +28,10 @@
 #include "util.h"
 
 using namespace kemlu;
+using kemlu::bench::ms_since;
+using kemlu::bench::write_file;
 
 namespace {
-
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 const int game_states = 30;
 const int tlk_entries = 20000;
@@ -148,9 +147,7 @@ int main(int argc, char** argv) {
   load::create_dialog_search(g);
   for (int d = 0; d < dialogues; ++d) {
     const std::string bytes = game_dialogue(d, dialogues, rng);
-    std::FILE* out = std::fopen((dir / "override" / (dialogue_name(d) + ".DLG")).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    write_file((dir / "override" / (dialogue_name(d) + ".DLG")).string(), bytes);
   }
   std::vector<std::string> names;
   size_t total = 0;
@@ -158,9 +155,7 @@ int main(int argc, char** argv) {
     const std::string text = d_file(f, dialogues, rng);
     total += text.size();
     names.push_back((dir / "mod" / ("file" + std::to_string(f) + ".d")).string());
-    std::FILE* out = std::fopen(names.back().c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    write_file(names.back(), text);
   }
 
   // New strings are numbered from the table's end.

@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "elkhound/glr.h"
 #include "tests/support/tp_token_source.h"
 #include "tp_grammar_tables.h"
 
 using namespace kemlu;
 using namespace kemlu::elkhound;
+using kemlu::bench::seconds_since;
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A TPA library of about `bytes` bytes: a mix of assignments, conditions,
 // copies with patches, function definitions and calls, string sets and

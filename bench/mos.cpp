@@ -7,16 +7,14 @@
 #include <set>
 #include <string>
 
+#include "bench_support.h"
 #include "mos.h"
 
 using namespace kemlu;
 using mos::mos_colour;
+using kemlu::bench::seconds_since;
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 mos::mos image(int w, int h, bool full) {
   mos::mos m(static_cast<size_t>(w), std::vector<mos_colour>(static_cast<size_t>(h)));

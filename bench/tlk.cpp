@@ -31,12 +31,7 @@ int main() {
   for (int i = 0; i < entries; ++i) {
     table.push_back(entry_of(rng, i));
   }
-  {
-    const std::string bytes = tlk::marshal_tlk(table);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  write_file(path, tlk::marshal_tlk(table));
   // The program's own log lines would go to standard output: keep them out
   // of the figures.
   util_state.console = std::fopen("/dev/null", "w");

@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_support.h"
 #include "var.h"
 
 using namespace kemlu;
+using kemlu::bench::seconds_since;
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 }  // namespace
 
