@@ -145,7 +145,7 @@ void backup_if_extant(const std::string& path) {
 
 std::FILE* open_for_writing_internal(bool backup, const std::string& path, bool binary) {
   if (backup) backup_if_extant(path);
-  if (file_size(path) >= 0) platform::make_owner_writable(path);
+  platform::make_owner_writable(path);  // nothing to do for a new file
   return platform::open_channel(path, platform::Channel::WRITE,
                                 binary ? platform::Translation::BINARY : platform::Translation::TEXT);
 }
