@@ -108,7 +108,7 @@ std::string format_args(std::string_view fmt, std::span<const Fmt_arg> args) {
     }
     // Length modifiers are read and dropped: integers always go out as long long.
     while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'L' || fmt[i] == 'z' || fmt[i] == 'j' ||
-                              fmt[i] == 'n' /* OCaml %nd */))
+                              fmt[i] == 'n' /* the native-int %nd */))
       ++i;
     if (i >= fmt.size()) {
       out.append(fmt.substr(start));
