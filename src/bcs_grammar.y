@@ -226,29 +226,6 @@ bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '#' || c =
   parsing::lex_error(sprintf("invalid character [%s]", std::string(1, c)));
 }
 
-// Skips a comment whose "/*" has been read; nested comments are skipped
-// whole.
-void skip_comment(Lexbuf& lb) {
-  int depth = 1;
-  while (depth > 0) {
-    const int c = lb.peek();
-    if (c == -1) {
-      parsing::str_adj(lb);
-      parsing::lex_error("unterminated comment");
-    }
-    if (c == '/' && lb.peek(1) == '*') {
-      lb.advance(2);
-      ++depth;
-    } else if (c == '*' && lb.peek(1) == '/') {
-      lb.advance(2);
-      --depth;
-    } else {
-      lb.advance();
-    }
-  }
-  parsing::str_adj(lb);
-}
-
 // A keyword: the eight words of the format, exactly so.
 parser::symbol_type word(Lexbuf& lb) {
   while (is_word_char(lb.peek())) lb.advance();
@@ -321,25 +298,9 @@ parser::symbol_type yylex(Lexbuf& lb) {
         parsing::str_adj(lb);
         continue;
       case '\t':
-        lb.advance();
-        parsing::tab();
-        continue;
       case '\n':
-        lb.advance();
-        parsing::newline();
-        continue;
       case '/':
-        if (lb.peek(1) == '*') {
-          lb.advance(2);
-          skip_comment(lb);
-          continue;
-        }
-        if (lb.peek(1) == '/') {
-          while (lb.peek() != -1 && lb.peek() != '\n') lb.advance();
-          lb.advance();  // the line feed, when there is one
-          parsing::str_adj(lb);
-          continue;
-        }
+        if (parsing::skip_layout(lb)) continue;
         invalid_character(lb);
       case '"':
       case '%':

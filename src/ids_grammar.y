@@ -146,29 +146,6 @@ bool continues_symbol(ids_lexer variant, int c) {
   parsing::lex_error(sprintf("invalid character [%s]", std::string(1, c)));
 }
 
-// Skips a comment whose "/*" has been read; nested comments are skipped
-// whole.
-void skip_comment(Lexbuf& lb) {
-  int depth = 1;
-  while (depth > 0) {
-    const int c = lb.peek();
-    if (c == -1) {
-      parsing::str_adj(lb);
-      parsing::lex_error("unterminated comment");
-    }
-    if (c == '/' && lb.peek(1) == '*') {
-      lb.advance(2);
-      ++depth;
-    } else if (c == '*' && lb.peek(1) == '/') {
-      lb.advance(2);
-      --depth;
-    } else {
-      lb.advance();
-    }
-  }
-  parsing::str_adj(lb);
-}
-
 // A symbol whose first character is at the buffer's position: the run of
 // continuation characters after it, without its trailing spaces.
 parser::symbol_type symbol(Lexer& lx) {
@@ -213,25 +190,9 @@ parser::symbol_type yylex(Lexer& lx) {
         parsing::str_adj(lb);
         continue;
       case '\t':
-        lb.advance();
-        parsing::tab();
-        continue;
       case '\n':
-        lb.advance();
-        parsing::newline();
-        continue;
       case '/':
-        if (lb.peek(1) == '*') {
-          lb.advance(2);
-          skip_comment(lb);
-          continue;
-        }
-        if (lb.peek(1) == '/') {
-          while (lb.peek() != -1 && lb.peek() != '\n') lb.advance();
-          lb.advance();  // the line feed, when there is one
-          parsing::str_adj(lb);
-          continue;
-        }
+        if (parsing::skip_layout(lb)) continue;
         invalid_character(lb);
       case '(':
         if (lx.variant == ids_lexer::Idslexer2 && lb.peek(1) != -1 && continues_symbol(lx.variant, lb.peek(1)))
