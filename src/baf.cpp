@@ -99,12 +99,7 @@ arg_value arg_value::of_point(kemlu::point p) {
 namespace {
 
 // A positioned report after which the parse goes on.
-void recover(std::string_view message) {
-  try {
-    parsing::parse_error(message);
-  } catch (const Parse_error&) {
-  }
-}
+void recover(std::string_view message) { parsing::report("PARSE", message); }
 
 std::string mismatch_text(const formal_arg& f, std::string_view name) {
   return sprintf("Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\".", f.name, name,

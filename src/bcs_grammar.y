@@ -183,10 +183,7 @@ action: AC INTEGER object object object INTEGER INTEGER INTEGER INTEGER int3_opt
       ;
 
 int3_opt: %empty {
-            try {
-              parsing::parse_error("non-optional ACTION parameter omitted, defaulting to 0");
-            } catch (const Parse_error&) {
-            }
+            parsing::report("PARSE", "non-optional ACTION parameter omitted, defaulting to 0");
             $$ = 0;
           }
         | INTEGER { $$ = $1; }

@@ -47,11 +47,8 @@ std::string verify_list(const char* kind, const std::string& text,
 
 // A mod-author report that a transition repeats a feature; parsing goes on.
 void report_repeated(const char* feature) {
-  if (!util_state.modder_flag) return;
-  try {
-    parsing::parse_error(sprintf("You may only have one %s per transition.  Recovering.", feature));
-  } catch (const Parse_error&) {
-  }
+  if (util_state.modder_flag)
+    parsing::report("PARSE", sprintf("You may only have one %s per transition.  Recovering.", feature));
 }
 
 std::optional<std::string> join_conditions(const std::optional<std::string>& first,

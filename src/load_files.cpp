@@ -29,10 +29,7 @@ void parse_buffer_with(const std::string& name, std::string text, std::string_vi
     stats::time(label, [&] { entry(*lexbuf); });
   } catch (...) {
     const std::string message = exn_text(std::current_exception());
-    try {
-      parsing::input_error("", message);
-    } catch (const Parse_error&) {
-    }
+    parsing::report("", message);
     drop_positions();
     log_and_print("ERROR: parsing [%s]: %s\n", name, message);
     throw;

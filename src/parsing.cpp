@@ -190,8 +190,12 @@ void print_report(std::string_view kind, std::string_view message) {
 
 }  // namespace
 
-void input_error(std::string_view kind, std::string_view message) {
+void report(std::string_view kind, std::string_view message) {
   if (state.print_errors_flag) print_report(kind, message);
+}
+
+void input_error(std::string_view kind, std::string_view message) {
+  report(kind, message);
   throw Parse_error();
 }
 

@@ -162,8 +162,10 @@ std::shared_ptr<Lexbuf> lex_init_from_internal_string(std::string file, std::str
 
 /// Prints (while print_errors_flag is set) "\n[%s] %s %s at line %d column
 /// %d-%d\nNear Text: %s\n\t%s\n" for the innermost position (file, kind,
-/// WARNING or ERROR, line, col - delta, col - 1, the lexeme, message), then
-/// fails with Parse_error.
+/// WARNING or ERROR, line, col - delta, col - 1, the lexeme, message). The
+/// parse goes on: this is the report of a problem it recovers from.
+void report(std::string_view kind, std::string_view message);
+/// report(kind, message), then fails with Parse_error.
 [[noreturn]] void input_error(std::string_view kind, std::string_view message);
 /// input_error "LEXER" message.
 [[noreturn]] void lex_error(std::string_view message);
