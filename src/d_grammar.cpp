@@ -29,7 +29,9 @@ std::string verify_list(const char* kind, const std::string& text,
                         const std::function<std::string(Lexbuf&)>& check) {
   const parse_position& here = parsing::the_context();
   const std::string name = kemlu::sprintf("%s list near line %d, column %d of %s", kind, here.line, here.col, here.file);
-  const size_t depth = parsing::state.context_stack.size();
+  // Every position pushed for the text goes, also those a failed check
+  // left behind.
+  const parsing::Position_scope scope;
   auto lexbuf = parsing::lex_init_from_internal_string(name, text);
   std::string result;
   try {
@@ -39,9 +41,6 @@ std::string verify_list(const char* kind, const std::string& text,
     KEMLU_SET_ERRORS();
     result = text;
   }
-  // Every position pushed for the text goes, also those a failed check
-  // left behind.
-  while (parsing::state.context_stack.size() > depth) parsing::pop_context();
   return result;
 }
 

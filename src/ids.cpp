@@ -138,20 +138,13 @@ const ids_map& get_ids_map(game& g, std::string_view file) {
   // as the file does.
   if (!keep_first) text.erase(0, line_feed);
 
-  const size_t depth = parsing::state.context_stack.size();
-  auto drop_positions = [&] {
-    while (parsing::state.context_stack.size() > depth) parsing::state.context_stack.pop_back();
-  };
   std::vector<ids> entries;
-  try {
+  {
+    const parsing::Position_scope scope;
     std::shared_ptr<Lexbuf> lexbuf = parsing::lex_init_from_string(name, std::move(text));
     const ids_lexer variant = lexer_for(g.script_style, name);
     entries = stats::time("parsing .ids files", [&] { return ids_grammar::ids_file(*lexbuf, variant); });
-  } catch (...) {
-    drop_positions();
-    throw;
   }
-  drop_positions();
   log_or_print_modder("[%s.IDS] parsed\n", name);
 
   auto& per_game = state.ids_cache.try_emplace(g.game_path, 511).first->second;

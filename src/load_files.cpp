@@ -19,22 +19,16 @@ namespace kemlu::load_files {
 
 void parse_buffer_with(const std::string& name, std::string text, std::string_view label,
                        const std::function<void(Lexbuf&)>& entry) {
-  auto& stack = parsing::state.context_stack;
-  const size_t depth = stack.size();
-  auto drop_positions = [&] {
-    while (stack.size() > depth) stack.pop_back();
-  };
+  const parsing::Position_scope scope;
   std::shared_ptr<Lexbuf> lexbuf = parsing::lex_init_from_string(name, std::move(text));
   try {
     stats::time(label, [&] { entry(*lexbuf); });
   } catch (...) {
     const std::string message = exn_text(std::current_exception());
     parsing::report("", message);
-    drop_positions();
     log_and_print("ERROR: parsing [%s]: %s\n", name, message);
     throw;
   }
-  drop_positions();
   log_or_print_modder("[%s] parsed\n", name);
 }
 
@@ -298,8 +292,7 @@ std::string handle_dlg_buffer(game& g, const std::string& name, const std::strin
 }
 
 std::string reprint_d_action(const std::string& text, const dprint::strref_printer& printer) {
-  auto& stack = parsing::state.context_stack;
-  const size_t depth = stack.size();
+  const parsing::Position_scope scope;
   std::string result;
   try {
     std::shared_ptr<Lexbuf> lexbuf = parsing::lex_init_from_string("printing DLG", text);
@@ -312,7 +305,6 @@ std::string reprint_d_action(const std::string& text, const dprint::strref_print
   } catch (...) {
     result = text;
   }
-  while (stack.size() > depth) stack.pop_back();
   return result;
 }
 

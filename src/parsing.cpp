@@ -314,21 +314,16 @@ void parse_file_with(bool print_errors, const parse_source& source, std::string_
   state.print_errors_flag = print_errors;
 
   std::shared_ptr<Lexbuf> lexbuf = buffer_of(source);
-  const size_t depth = state.context_stack.size();
-  auto drop_positions = [&] {
-    while (state.context_stack.size() > depth) state.context_stack.pop_back();
-  };
+  const Position_scope scope;
   push_context(source.name, lexbuf);
   try {
     stats::time(label, [&] { entry(*lexbuf); });
   } catch (...) {
     std::string text = exn_text(std::current_exception());
     if (print_errors && !state.context_stack.empty()) print_report("", text);
-    drop_positions();
     if (print_errors) log_and_print("ERROR: parsing [%s]: %s\n", source.name, text);
     throw;
   }
-  drop_positions();
   log_or_print_modder("[%s] parsed\n", source.name);
 }
 

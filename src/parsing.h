@@ -115,6 +115,22 @@ void pop_context();
 /// context\n" and fails with "no current parsing context".
 parse_position& the_context();
 
+/// Drops, when it ends, every position pushed since it was made: a text
+/// read inside another leaves the stack as it found it, also when its
+/// parse fails part-way.
+class Position_scope {
+ public:
+  Position_scope() : depth_(state.context_stack.size()) {}
+  ~Position_scope() {
+    while (state.context_stack.size() > depth_) state.context_stack.pop_back();
+  }
+  Position_scope(const Position_scope&) = delete;
+  Position_scope& operator=(const Position_scope&) = delete;
+
+ private:
+  size_t depth_;
+};
+
 /// Line + 1, col 1, delta 0 in the innermost position.
 void newline();
 /// col to the next multiple of 8 above it; delta unchanged.
