@@ -164,7 +164,7 @@ int tlk_ify(const tlk_string& s) {
   throw Failure("tlk_ify: ts");
 }
 
-std::string convert_raw_text(std::string_view text) {
+std::string convert_raw_text(std::string_view text, std::string_view line_end) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -172,7 +172,7 @@ std::string convert_raw_text(std::string_view text) {
     if (text[i++] != ')') continue;
     size_t j = i;
     while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-    if (j > i) out += "\r\n";
+    if (j > i) out += line_end;
     i = j;
   }
   return out;

@@ -167,7 +167,8 @@ trans duplicate_trans(const trans& t);
 int tlk_ify(const tlk_string& s);
 
 /// Every ")" followed by a run of blanks, tabs, carriage returns and
-/// newlines becomes ")\r\n".
-std::string convert_raw_text(std::string_view text);
+/// newlines becomes ")" and line_end (the file format's "\r\n" unless
+/// given).
+std::string convert_raw_text(std::string_view text, std::string_view line_end = "\r\n");
 
 }  // namespace kemlu::dlg

@@ -34,18 +34,7 @@ void reset_settings() {
 std::string keep_action(const std::string& action, const strref_printer&) { return action; }
 
 std::string convert_raw_text_out(const std::string& text) {
-  const std::string s = var::get_string(text);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    out += s[i];
-    if (s[i++] != ')') continue;
-    size_t j = i;
-    while (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\r' || s[j] == '\n')) ++j;
-    if (j > i) out += '\n';
-    i = j;
-  }
-  return out;
+  return dlg::convert_raw_text(var::get_string(text), "\n");
 }
 
 namespace {
