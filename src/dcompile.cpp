@@ -209,11 +209,6 @@ void make_available(std::string_view why, game& g, const std::string& name, bool
   state.available_dlgs.insert(name, dlg::load_dlg(name, bytes));
 }
 
-dlg::dlg locate_dlg(game& g, const std::string& name) {
-  if (const dlg::dlg* d = state.available_dlgs.find(name)) return *d;
-  return read_dlg("COPY_TRANS", g, name, false);
-}
-
 int resolve_label(game& g, const std::string& dialogue, const std::string& label) {
   if (const dlg::dlg* d = state.available_dlgs.find(dialogue)) {
     const auto [first, count] = states_labelled(*d, label);

@@ -101,10 +101,6 @@ void clear_state();
 /// before any lookup.
 void make_available(std::string_view why, game& g, const std::string& name, bool quiet);
 
-/// The table's dialogue of that name, or a fresh copy read from the game
-/// (not entered in the table).
-dlg::dlg locate_dlg(game& g, const std::string& name);
-
 /// The state number that label names in the dialogue. In a dialogue of
 /// the table: the one state carrying that label, else the label read as
 /// an integer (with a counted warning), else the failure "cannot resolve

@@ -206,6 +206,4 @@ parser::symbol_type initial(Lexbuf& lb) {
   }
 }
 
-std::string string_of(const Lexbuf& lexbuf) { return std::string(lexbuf.lexeme()); }
-
 }  // namespace kemlu::dlexer

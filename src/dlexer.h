@@ -6,8 +6,6 @@
 // the grammar beyond the token kinds.
 #pragma once
 
-#include <string>
-
 #include "d_grammar.tab.hpp"
 #include "parsing.h"
 
@@ -15,8 +13,5 @@ namespace kemlu::dlexer {
 
 /// The next token of the buffer.
 d_grammar::parser::symbol_type initial(Lexbuf& lexbuf);
-
-/// The text of the buffer's current token.
-std::string string_of(const Lexbuf& lexbuf);
 
 }  // namespace kemlu::dlexer

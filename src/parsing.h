@@ -52,7 +52,6 @@ class Lexbuf : public std::enable_shared_from_this<Lexbuf> {
   void advance(size_t n = 1) { pos_ = pos_ + n < text_.size() ? pos_ + n : text_.size(); }
   /// The current lexeme: from its beginning to the next character.
   std::string_view lexeme() const { return std::string_view(text_).substr(start_, pos_ - start_); }
-  size_t lexeme_start() const { return start_; }
 
  private:
   explicit Lexbuf(std::string text) : text_(std::move(text)) {}
