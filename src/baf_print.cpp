@@ -377,11 +377,9 @@ std::string name_of_res(game& g, const std::string& name, const std::string& ext
   try {
     load::state.quiet_lookup = true;
     const load::loaded_resource r = load::load_resource("printing BAF", g, true, name, extension);
-    load::state.quiet_lookup = false;
     if (r.bytes.size() >= offset + 4)
       return tlk::one_line_pretty_print(g.dialog, int32_of_str_off(r.bytes, static_cast<long long>(offset)));
   } catch (const std::exception&) {
-    load::state.quiet_lookup = false;
   }
   return name;
 }
