@@ -178,7 +178,7 @@ void handle_tra_filename(const std::string& name) {
       throw;
     }
   } else {
-    list = parsing::parse_file(true, parse_source::file(name), "parsing .tra files", d_grammar::tra_file);
+    list = parse_tra(name);
   }
   log_or_print("[%s] has %d translation strings\n", name, list.size());
   dc::state.using_setup_tra_strings = false;
