@@ -230,12 +230,12 @@ void save_dlg(dlg& d, std::string& buffer) {
         if (t.action) ++actions;
       }
     }
-    const long long trans_offset = header_size + 16LL * S;
-    const long long strig_offset = trans_offset + 32LL * T;
-    const long long ttrig_offset = strig_offset + 8LL * strig;
-    const long long action_offset = ttrig_offset + 8LL * ttrig;
+    const long long trans_offset = header_size + static_cast<long long>(state_size) * S;
+    const long long strig_offset = trans_offset + static_cast<long long>(trans_size) * T;
+    const long long ttrig_offset = strig_offset + static_cast<long long>(text_entry_size) * strig;
+    const long long action_offset = ttrig_offset + static_cast<long long>(text_entry_size) * ttrig;
     Writer w;
-    w.blob_offset = action_offset + 8LL * actions;
+    w.blob_offset = action_offset + static_cast<long long>(text_entry_size) * actions;
 
     for (int i = 0; i < S; ++i) d.states[static_cast<size_t>(i)].label = std::to_string(i);
 
