@@ -118,6 +118,18 @@ Trans_walk walk_translations(int n, bool warn_setup) {
   }
 }
 
+// The value in force for @n, for the readers that do not resolve it: a
+// missing translation (or one that comes back to itself) is reported and
+// fails with Not_found.
+const tlk_string& translation_of(int n) {
+  const Trans_walk w = walk_translations(n, false);
+  if (!w.value) {
+    report_missing(w.failed_at);
+    throw Not_found();
+  }
+  return *w.value;
+}
+
 lse substituted(const lse& l) {
   return lse{var::get_string(l.male), var::get_string(l.male_sound), var::get_string(l.female),
              var::get_string(l.female_sound)};
@@ -232,12 +244,7 @@ std::pair<tlk_entry, tlk_entry> entries_of(const game& g, const tlk_string& ts, 
     }
     case tlk_string::TRANS_REF: break;
   }
-  const Trans_walk w = walk_translations(ts.number, false);
-  if (!w.value) {
-    report_missing(w.failed_at);
-    throw Not_found();
-  }
-  return entries_of(g, *w.value, allow_strrefs);
+  return entries_of(g, translation_of(ts.number), allow_strrefs);
 }
 
 void substitute(tlk_entry& e) {
@@ -302,12 +309,7 @@ std::string single_string_of_tlk_string(const game& g, const tlk_string& ts) {
     case tlk_string::LOCAL_STRING: return ts.local.male;
     case tlk_string::TRANS_REF: break;
   }
-  const Trans_walk w = walk_translations(ts.number, false);
-  if (!w.value) {
-    report_missing(w.failed_at);
-    throw Not_found();
-  }
-  return single_string_of_tlk_string(g, *w.value);
+  return single_string_of_tlk_string(g, translation_of(ts.number));
 }
 
 std::string single_string_of_tlk_string_safe(const game& g, const tlk_string& ts) {
