@@ -45,16 +45,24 @@ std::string range_text(long long start, long long length) {
   return sprintf("[%d, %d)", start, start + length);
 }
 
-// Exactly count bytes at offset off of the descriptor.
-void read_at(const Archive& a, long long off, char* buf, size_t count) {
+// Up to count bytes at offset off of the descriptor into buf; fewer only
+// at the end of the file. Returns how many were read.
+size_t pread_up_to(const Archive& a, long long off, char* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(a.descriptor(), buf + done, count - done, static_cast<off_t>(off + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) sys_error(a.path);
-    if (n == 0) throw Failure(sprintf("read %d of %d bytes from [%s]", done, count, a.path));
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return done;
+}
+
+// Exactly count bytes at offset off of the descriptor.
+void read_at(const Archive& a, long long off, char* buf, size_t count) {
+  const size_t done = pread_up_to(a, off, buf, count);
+  if (done < count) throw Failure(sprintf("read %d of %d bytes from [%s]", done, count, a.path));
 }
 
 // Exactly count bytes at off of a plain archive. A request that starts
@@ -80,15 +88,7 @@ void read_plain(Archive& a, long long off, char* buf, size_t count) {
 // Up to count bytes at off; fewer only at the end of the file.
 std::string read_up_to(const Archive& a, long long off, size_t count) {
   std::string b(count, '\0');
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(a.descriptor(), b.data() + done, count - done, static_cast<off_t>(off + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) sys_error(a.path);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  b.resize(done);
+  b.resize(pread_up_to(a, off, b.data(), count));
   return b;
 }
 
