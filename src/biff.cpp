@@ -244,6 +244,12 @@ void check_tables(const Header& h, long long available) {
     throw Failure(sprintf("BIFF tables end at byte %d, past the end of the data (%d bytes)", h.tables_end, available));
 }
 
+// The descriptor of an input file of save_biff, closed when it goes.
+struct Input_descriptor {
+  int fd;
+  ~Input_descriptor() { platform::close(fd); }
+};
+
 void write_all(std::FILE* channel, std::string_view bytes, const std::string& what) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), channel) != bytes.size()) sys_error(what);
 }
@@ -483,12 +489,8 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
     // archive is opened, so a bad input leaves nothing half-written.
     std::string first(8, '\0');
     {
-      const int fd = platform::open(in.path, O_RDONLY);
-      struct Closer {
-        int fd;
-        ~Closer() { platform::close(fd); }
-      } closer{fd};
-      my_read(8, fd, first.data(), in.path);
+      const Input_descriptor fd{platform::open(in.path, O_RDONLY)};
+      my_read(8, fd.fd, first.data(), in.path);
     }
     if (first == tis_signature) {
       if (in.size < 24) throw Failure(sprintf("[%s] is shorter than its TIS header", in.path));
@@ -514,15 +516,11 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
     write_all(out, header, path);
     std::string buf(copy_chunk, '\0');
     auto incorporate = [&](const Input& in) {
-      const int fd = platform::open(in.path, O_RDONLY);
-      struct Closer {
-        int fd;
-        ~Closer() { platform::close(fd); }
-      } closer{fd};
-      if (in.had_tis_header) my_read(24, fd, buf.data(), in.path);
+      const Input_descriptor fd{platform::open(in.path, O_RDONLY)};
+      if (in.had_tis_header) my_read(24, fd.fd, buf.data(), in.path);
       for (long long left = in.size; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<long long>(left, copy_chunk));
-        my_read(n, fd, buf.data(), in.path);
+        my_read(n, fd.fd, buf.data(), in.path);
         write_all(out, std::string_view(buf.data(), n), path);
         left -= static_cast<long long>(n);
       }
