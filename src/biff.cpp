@@ -14,7 +14,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "arch.h"
 #include "cbif.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
@@ -535,12 +534,7 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
   k.biffs = index.biffs;
   biff_entry e;
   e.length = file_size(path);
-  for (char c : path) {
-    if (c == ':' || c == '/' || c == '\\')
-      e.name += arch::dir_separator;
-    else
-      e.name += c;
-  }
+  e.name = key::index_name(path);
   e.locations = 1;
   k.biffs.push_back(std::move(e));
 
