@@ -36,9 +36,6 @@ constexpr long long bifc_first_block = 12;
 constexpr long long tile_size_written = 5120;
 constexpr size_t copy_chunk = 10240;
 constexpr long long read_ahead = 32768;
-// No deflate stream inflates to more than about 1032 times its size; a
-// block header claiming more is damaged (and must not size a buffer).
-constexpr long long max_inflation = 1032;
 
 std::string range_text(long long start, long long length) {
   return sprintf("[%d, %d)", start, start + length);
@@ -112,7 +109,9 @@ long long find_blocks(Archive& a, long long end) {
     if (b.packed > a.file_size - at - 8)
       throw Failure(sprintf("BIFC block at byte %d holds %d compressed bytes, past the end of the file (%d bytes)", at,
                             b.packed, a.file_size));
-    if (b.size > max_inflation * b.packed + 64)
+    // A block claiming more than its stream can hold is damaged (and must
+    // not size a buffer).
+    if (b.size > cbif::max_inflation * b.packed + 64)
       throw Failure(sprintf("BIFC block at byte %d is damaged: %d bytes cannot inflate to %d", at, b.packed, b.size));
     s.blocks.push_back(b);
     s.next_header = at + 8 + b.packed;
