@@ -376,7 +376,7 @@ void list_biff(const key_index& index, const printer& print) {
 namespace {
 
 // An archive name as the index's names are compared: without case, and
-// with "/" for the "\" the index spells folders with.
+// every "/" turned into the "\" the index spells folders with.
 std::string archive_key(std::string_view name) { return uppercase(slash_to_backslash(name)); }
 
 }  // namespace
