@@ -14,7 +14,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "arch.h"
 #include "cbif.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
@@ -37,24 +36,29 @@ constexpr long long bifc_first_block = 12;
 constexpr long long tile_size_written = 5120;
 constexpr size_t copy_chunk = 10240;
 constexpr long long read_ahead = 32768;
-// No deflate stream inflates to more than about 1032 times its size; a
-// block header claiming more is damaged (and must not size a buffer).
-constexpr long long max_inflation = 1032;
 
 std::string range_text(long long start, long long length) {
   return sprintf("[%d, %d)", start, start + length);
 }
 
-// Exactly count bytes at offset off of the descriptor.
-void read_at(const Archive& a, long long off, char* buf, size_t count) {
+// Up to count bytes at offset off of the descriptor into buf; fewer only
+// at the end of the file. Returns how many were read.
+size_t pread_up_to(const Archive& a, long long off, char* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(a.descriptor(), buf + done, count - done, static_cast<off_t>(off + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) sys_error(a.path);
-    if (n == 0) throw Failure(sprintf("read %d of %d bytes from [%s]", done, count, a.path));
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return done;
+}
+
+// Exactly count bytes at offset off of the descriptor.
+void read_at(const Archive& a, long long off, char* buf, size_t count) {
+  const size_t done = pread_up_to(a, off, buf, count);
+  if (done < count) throw Failure(sprintf("read %d of %d bytes from [%s]", done, count, a.path));
 }
 
 // Exactly count bytes at off of a plain archive. A request that starts
@@ -80,15 +84,7 @@ void read_plain(Archive& a, long long off, char* buf, size_t count) {
 // Up to count bytes at off; fewer only at the end of the file.
 std::string read_up_to(const Archive& a, long long off, size_t count) {
   std::string b(count, '\0');
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(a.descriptor(), b.data() + done, count - done, static_cast<off_t>(off + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) sys_error(a.path);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  b.resize(done);
+  b.resize(pread_up_to(a, off, b.data(), count));
   return b;
 }
 
@@ -113,7 +109,9 @@ long long find_blocks(Archive& a, long long end) {
     if (b.packed > a.file_size - at - 8)
       throw Failure(sprintf("BIFC block at byte %d holds %d compressed bytes, past the end of the file (%d bytes)", at,
                             b.packed, a.file_size));
-    if (b.size > max_inflation * b.packed + 64)
+    // A block claiming more than its stream can hold is damaged (and must
+    // not size a buffer).
+    if (b.size > cbif::max_inflation * b.packed + 64)
       throw Failure(sprintf("BIFC block at byte %d is damaged: %d bytes cannot inflate to %d", at, b.packed, b.size));
     s.blocks.push_back(b);
     s.next_header = at + 8 + b.packed;
@@ -243,6 +241,12 @@ void check_tables(const Header& h, long long available) {
   if (h.tables_end > available)
     throw Failure(sprintf("BIFF tables end at byte %d, past the end of the data (%d bytes)", h.tables_end, available));
 }
+
+// The descriptor of an input file of save_biff, closed when it goes.
+struct Input_descriptor {
+  int fd;
+  ~Input_descriptor() { platform::close(fd); }
+};
 
 void write_all(std::FILE* channel, std::string_view bytes, const std::string& what) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), channel) != bytes.size()) sys_error(what);
@@ -483,12 +487,8 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
     // archive is opened, so a bad input leaves nothing half-written.
     std::string first(8, '\0');
     {
-      const int fd = platform::open(in.path, O_RDONLY);
-      struct Closer {
-        int fd;
-        ~Closer() { platform::close(fd); }
-      } closer{fd};
-      my_read(8, fd, first.data(), in.path);
+      const Input_descriptor fd{platform::open(in.path, O_RDONLY)};
+      my_read(8, fd.fd, first.data(), in.path);
     }
     if (first == tis_signature) {
       if (in.size < 24) throw Failure(sprintf("[%s] is shorter than its TIS header", in.path));
@@ -514,15 +514,11 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
     write_all(out, header, path);
     std::string buf(copy_chunk, '\0');
     auto incorporate = [&](const Input& in) {
-      const int fd = platform::open(in.path, O_RDONLY);
-      struct Closer {
-        int fd;
-        ~Closer() { platform::close(fd); }
-      } closer{fd};
-      if (in.had_tis_header) my_read(24, fd, buf.data(), in.path);
+      const Input_descriptor fd{platform::open(in.path, O_RDONLY)};
+      if (in.had_tis_header) my_read(24, fd.fd, buf.data(), in.path);
       for (long long left = in.size; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<long long>(left, copy_chunk));
-        my_read(n, fd, buf.data(), in.path);
+        my_read(n, fd.fd, buf.data(), in.path);
         write_all(out, std::string_view(buf.data(), n), path);
         left -= static_cast<long long>(n);
       }
@@ -537,12 +533,7 @@ key_index save_biff(const key_index& index, const std::string& path, const std::
   k.biffs = index.biffs;
   biff_entry e;
   e.length = file_size(path);
-  for (char c : path) {
-    if (c == ':' || c == '/' || c == '\\')
-      e.name += arch::dir_separator;
-    else
-      e.name += c;
-  }
+  e.name = key::index_name(path);
   e.locations = 1;
   k.biffs.push_back(std::move(e));
 

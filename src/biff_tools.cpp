@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "arch.h"
 #include "biff.h"
 #include "key.h"
 #include "options.h"
@@ -31,13 +30,6 @@ void to_theout(const std::string& line) { outdest::output_theout(line); }
 // keeps the bare relative name, as messages have always shown it.
 std::string in_game(const game& g, const std::string& rel) {
   return g.game_path == "." ? rel : g.game_path + "/" + rel;
-}
-
-// An archive path as the index names archives: "\" between components.
-std::string index_name(std::string_view path) {
-  std::string s;
-  for (char c : path) s += (c == '/' || c == '\\' || c == ':') ? arch::dir_separator[0] : c;
-  return s;
 }
 
 void close_checked(std::FILE* f, const std::string& path) {
@@ -208,10 +200,10 @@ void make_biff(game& g, const std::string& folder) {
     const key_index& base = g.key;
     key_index without;
     const bool listed = key::bif_exists_in_key(base, archive);
-    if (listed) without = key::remove_biff(base, index_name(archive));
+    if (listed) without = key::remove_biff(base, key::index_name(archive));
     key_index k = biff::save_biff(listed ? without : base, in_game(g, archive), inputs);
     // The index names its archives relative to the game folder.
-    k.biffs.back().name = index_name(archive);
+    k.biffs.back().name = key::index_name(archive);
     key::save_key_file(k, in_game(g, "CHITIN.KEY"));
     g.key_modified = true;
     g.key = std::move(k);

@@ -29,6 +29,12 @@ struct Error : kemlu::Error {
 /// fails with Invalid_argument("Gz.compress").
 std::string compress(int level, std::string_view bytes, long long start, long long length);
 
+/// No zlib stream of n bytes inflates to more than max_inflation * n + 64
+/// bytes (deflate expands a byte to at most 1032): a stated size beyond
+/// that cannot be what the stream holds, and readers refuse it before
+/// making room for it.
+inline constexpr long long max_inflation = 1032;
+
 /// The size bytes that the zlib stream bytes[start, start + length)
 /// inflates to (prints "Begin uncompress\n" first under --debug-vorn).
 /// A bad range fails with Invalid_argument("Gz.uncompress"); a stream

@@ -175,7 +175,7 @@ void bcs_files_to_baf(game& g) {
   for (const auto& name : run.bcs_files) {
     const auto [n, e] = split(name);
     try {
-      const std::string bytes = file_size(name) >= 0
+      const std::string bytes = file_exists(name)
                                     ? load_file(name)
                                     : load::load_resource("decompile BCS command", g, true, n, uppercase(e)).bytes;
       const script s = load_files::handle_script_buffer(name, bytes);

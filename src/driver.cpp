@@ -76,7 +76,7 @@ const char* const tlkout_message =
 // writes beside it.
 void check_tlkout(const std::string& name) {
   try {
-    if (file_size(name) >= 0) {
+    if (file_exists(name)) {
       platform::close(platform::open(name, O_WRONLY | O_NONBLOCK));
       log_or_print("[%s] claims to be writeable.\n", name);
       if (platform::stat(name).kind != platform::File_status::FILE)

@@ -33,18 +33,6 @@ void check_table(std::string_view bytes, long long off, long long count, long lo
     out_of_bounds();
 }
 
-std::string normalise_archive(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (c == '\\' || c == '/' || c == ':')
-      out += arch::dir_separator;
-    else
-      out += c;
-  }
-  return uppercase(out);
-}
-
 // A name or extension of up to 8 bytes without NUL as one number (no
 // two such texts give the same one); false for any other text.
 bool pack(std::string_view s, std::uint64_t& out) {
@@ -367,8 +355,15 @@ resource_place bif_of_resource(const key_index& index, const std::string& name, 
   return p;
 }
 
+std::string index_name(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) out += (c == '/' || c == '\\' || c == ':') ? arch::dir_separator[0] : c;
+  return out;
+}
+
 bool bif_exists_in_key(const key_index& index, const std::string& archive) {
-  const std::string wanted = normalise_archive(archive);
+  const std::string wanted = uppercase(index_name(archive));
   for (const auto& b : index.biffs)
     if (uppercase(b.name) == wanted) return true;
   return false;
@@ -381,7 +376,7 @@ void list_biff(const key_index& index, const printer& print) {
 namespace {
 
 // An archive name as the index's names are compared: without case, and
-// with "/" for the "\" the index spells folders with.
+// every "/" turned into the "\" the index spells folders with.
 std::string archive_key(std::string_view name) { return uppercase(slash_to_backslash(name)); }
 
 }  // namespace

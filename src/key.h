@@ -152,8 +152,11 @@ struct resource_place {
 /// Finds the resource (Not_found) and its archive; an archive index
 /// outside the archive table fails with the out-of-bounds error.
 resource_place bif_of_resource(const key_index& index, const std::string& name, const std::string& ext);
+/// An archive path spelled as the index names archives: every '/', '\'
+/// and ':' turned into the directory separator '\'.
+std::string index_name(std::string_view path);
 /// Whether some archive entry is named archive, compared without regard
-/// to case after turning '\', '/' and ':' into the directory separator.
+/// to case after index_name.
 bool bif_exists_in_key(const key_index& index, const std::string& archive);
 
 using printer = std::function<void(const std::string&)>;

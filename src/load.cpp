@@ -35,8 +35,6 @@ State state;
 
 namespace {
 
-bool file_there(const std::string& path) { return file_size(path) >= 0; }
-
 // "[\\/]*$" replaced by nothing.
 std::string without_trailing_separators(std::string s) {
   while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
@@ -236,7 +234,7 @@ game load_game() {
   bool found = false;
   for (const std::string& folder : state.game_paths) {
     const std::string path = find_file_in_path(folder, "^chitin.key$");
-    if (!file_there(path)) continue;
+    if (!file_exists(path)) continue;
     const std::string bytes = load_file(path);
     g.key = key::load_key(path, bytes);
     g.game_path = folder;
@@ -250,7 +248,7 @@ game load_game() {
   }
   // 2. The male table.
   g.dialog_path = state.dialog_tlk_path ? *state.dialog_tlk_path : find_file_in_path(g.game_path, "^dialog.tlk$");
-  if (!file_there(g.dialog_path)) {
+  if (!file_exists(g.dialog_path)) {
     log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", g.dialog_path);
     log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
     throw Failure("Unable to find DIALOG.TLK");
@@ -261,7 +259,7 @@ game load_game() {
   // 4. The female table, if there is one.
   const std::string female =
       state.dialogf_tlk_path ? *state.dialogf_tlk_path : find_file_in_path(g.game_path, "^dialogf.tlk$");
-  if (file_there(female)) {
+  if (file_exists(female)) {
     g.dialogf = tlk::load_tlk(female);
     g.dialogf_path = female;
   } else {
@@ -328,7 +326,7 @@ biff::Archive& load_bif_in_game(game& g, const std::string& archive) {
     for (const std::string& folder : folders) {
       std::string candidate = find_file_in_path(folder, name);
       log_only("BIFF may be in hard-drive CD-path [%s]\n", candidate);
-      if (file_there(candidate)) return candidate;
+      if (file_exists(candidate)) return candidate;
     }
     return std::nullopt;
   };
@@ -339,20 +337,20 @@ biff::Archive& load_bif_in_game(game& g, const std::string& archive) {
     candidate = find_file_in_path(g.game_path, archive);
 
   biff::Archive opened;
-  if (file_there(candidate)) {
+  if (file_exists(candidate)) {
     opened = biff::load_biff(candidate);
   } else {
     const std::string cbf = cbf_name(archive);
     std::optional<std::string> cbf_path = search(cbf, false);
     if (!cbf_path) {
       std::string in_game = find_file_in_path(g.game_path, cbf);
-      if (file_there(in_game)) cbf_path = in_game;
+      if (file_exists(in_game)) cbf_path = in_game;
     }
     if (!cbf_path) {
       opened = biff::load_biff(candidate);  // fails with its own messages
     } else {
       const std::string target = biff::cbf_cache_path(g.game_path, archive);
-      if (!file_there(target)) state.cbf_cache_files.push_back(target);
+      if (!file_exists(target)) state.cbf_cache_files.push_back(target);
       const long long size = cbif::cbf2bif(*cbf_path, target);
       log_and_print("[%s] decompressed bif file %d bytes\n", *cbf_path, size);
       opened = biff::load_biff(target);
@@ -400,7 +398,7 @@ loaded_resource load_resource(std::string_view why, game& g, bool use_override, 
     if (use_override) {
       for (const std::string& folder : ext == "IDS" ? g.ids_paths : g.override_paths) {
         std::string path = folder + "/" + file;
-        if (file_there(path)) {
+        if (file_exists(path)) {
           r.bytes = load_file(path);
           r.path = std::move(path);
           decrypt_if_needed(ext, r);
@@ -424,7 +422,7 @@ loaded_resource load_resource(std::string_view why, game& g, bool use_override, 
       r.path = "(resource not found)";
       return r;
     }
-    if (file_there(file)) {
+    if (file_exists(file)) {
       r.bytes = load_file(file);
       r.path = file;
     } else {

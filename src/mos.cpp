@@ -26,10 +26,6 @@ constexpr size_t max_tile_colours = 254;
 // The palette entry that stands for Transparent when it is entry 0.
 constexpr std::array<std::uint8_t, 4> transparent_entry = {0, 255, 0, 0};
 
-// Deflate cannot expand a byte to more than 1032; anything claiming more
-// cannot be what the stream holds.
-constexpr long long max_inflation = 1032;
-
 long long tiles_for(long long pixels) { return (pixels + tile_edge - 1) / tile_edge; }
 
 // The MOS bytes of a MOS or MOSC file: a view of the input, or the
@@ -43,7 +39,7 @@ std::string_view mos_bytes(std::string_view bytes, std::optional<std::string>& s
     const long long length = static_cast<long long>(bytes.size()) - 12;
     // A stated size that no stream of this length can reach is refused
     // before anything of that size is allocated.
-    if (size > length * max_inflation + 64) throw cbif::Error("wrong uncompressed size");
+    if (size > length * cbif::max_inflation + 64) throw cbif::Error("wrong uncompressed size");
     storage = cbif::uncompress(bytes, 12, length, size);
     return *storage;
   }

@@ -10,9 +10,6 @@ namespace kemlu::sav {
 namespace {
 
 constexpr long long signature_size = 8;
-// Deflate cannot expand a byte to more than 1032; a stated size beyond
-// that cannot be what the stream holds.
-constexpr long long max_inflation = 1032;
 
 }  // namespace
 
@@ -54,7 +51,7 @@ archive sav_of_str(std::string_view bytes) {
     if (util_state.debug_internal_flag) log_and_print("%s:\tu %d\tc %d\n", m.name, u, c);
     // A size that no stream of this length can reach is refused before
     // anything of that size is allocated.
-    if (u > c * max_inflation + 64) throw cbif::Error("wrong uncompressed size");
+    if (u > c * cbif::max_inflation + 64) throw cbif::Error("wrong uncompressed size");
     m.data = cbif::uncompress(bytes, data_at, c, u);
     a.members.push_back(std::move(m));
     at = data_at + c;

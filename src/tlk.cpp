@@ -53,37 +53,33 @@ void tlk_search::grow(size_t capacity) {
   }
 }
 
-long long tlk_search::find_slot(std::string_view text) const {
-  if (slots_.empty()) return -1;
-  const std::uint64_t h = text_hash(text);
+size_t tlk_search::probe(std::string_view text, std::uint64_t h) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.head < 0) return -1;
-    if (s.hash == h && s.length == text.size() &&
-        std::string_view(texts_).substr(static_cast<size_t>(s.offset), s.length) == text)
-      return static_cast<long long>(i);
+    if (s.head < 0 || (s.hash == h && s.length == text.size() &&
+                       std::string_view(texts_).substr(static_cast<size_t>(s.offset), s.length) == text))
+      return i;
   }
+}
+
+long long tlk_search::find_slot(std::string_view text) const {
+  if (slots_.empty()) return -1;
+  const size_t i = probe(text, text_hash(text));
+  return slots_[i].head < 0 ? -1 : static_cast<long long>(i);
 }
 
 void tlk_search::add(std::string_view text, int index) {
   if (2 * (used_ + 1) > slots_.size()) grow(slots_.empty() ? 16 : 2 * slots_.size());
   const int r = static_cast<int>(records_.size());
   const std::uint64_t h = text_hash(text);
-  const size_t mask = slots_.size() - 1;
-  size_t i = static_cast<size_t>(h) & mask;
-  for (;; i = (i + 1) & mask) {
-    Slot& s = slots_[i];
-    if (s.head < 0) break;
-    if (s.hash == h && s.length == text.size() &&
-        std::string_view(texts_).substr(static_cast<size_t>(s.offset), s.length) == text) {
-      records_.push_back({index, s.head});
-      s.head = r;
-      return;
-    }
+  Slot& s = slots_[probe(text, h)];
+  if (s.head >= 0) {
+    records_.push_back({index, s.head});
+    s.head = r;
+    return;
   }
   if (text.size() > UINT32_MAX) throw Invalid_argument("string table text too long to index");
-  Slot& s = slots_[i];
   s.hash = h;
   s.offset = texts_.size();
   s.length = static_cast<std::uint32_t>(text.size());

@@ -76,6 +76,8 @@ class tlk_search {
     int index;
     int prev;  // the record added before it for the same text, or -1
   };
+  // The slot of text (hash h), or the empty slot where it would go.
+  size_t probe(std::string_view text, std::uint64_t h) const;
   long long find_slot(std::string_view text) const;
   void grow(size_t capacity);
   std::vector<Slot> slots_;  // open addressing, a power of two in size

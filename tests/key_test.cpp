@@ -231,6 +231,8 @@ TEST_F(Key, ArchivesOfResourcesAndTheirNames) {
   EXPECT_TRUE(key::bif_exists_in_key(s, "b.bif"));
   EXPECT_FALSE(key::bif_exists_in_key(s, "a.bif"));
   EXPECT_FALSE(key::bif_exists_in_key(s, "data\\b.bif"));
+  // The spelling of archive names: case kept, every separator a backslash.
+  EXPECT_EQ(key::index_name("data/Sub\\x:a.bif"), "data\\Sub\\x\\a.bif");
 }
 
 TEST_F(Key, TheIndexNeverLooksForItsArchives) {
