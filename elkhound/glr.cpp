@@ -51,7 +51,6 @@ tStackNode* makeStackNode(glr_parser& g, int state) {
   n->state = state;
   n->referenceCount = 0;
   n->determinDepth = 1;
-  n->glr = &g;
   n->column = g.globalNodeColumn;
   return n;
 }
@@ -396,10 +395,9 @@ glr_parser::glr_parser(const parse_tables& t, const user_actions& a)
       tables(t),
       topmostParsers(nullNode),
       prevTopmost(nullNode),
-      stackNodePool([this] {
+      stackNodePool([] {
         auto n = std::make_unique<tStackNode>();
         n->firstSib.sib = nullNode;
-        n->glr = this;
         return n;
       }),
       pathQueue(t) {}
