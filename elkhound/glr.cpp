@@ -451,7 +451,7 @@ bool glrParse(glr_parser& g, LexerInterface& lexer, SemanticValue& result) {
           xassert(newState >= 0 && newState < t.numStates);
           tStackNode* newNode = makeStackNode(g, newState);
           newNode->firstSib.sib = parser;
-          newNode->firstSib.sval = v;
+          newNode->firstSib.sval = std::move(v);
           newNode->determinDepth = parser->determinDepth + 1;
           newNode->referenceCount = 1;
           g.topmostParsers.setElt(0, newNode);
