@@ -51,7 +51,6 @@ tStackNode* makeStackNode(glr_parser& g, int state) {
   n->state = state;
   n->referenceCount = 0;
   n->determinDepth = 1;
-  n->glr = &g;
   n->column = g.globalNodeColumn;
   return n;
 }
@@ -396,10 +395,9 @@ glr_parser::glr_parser(const parse_tables& t, const user_actions& a)
       tables(t),
       topmostParsers(nullNode),
       prevTopmost(nullNode),
-      stackNodePool([this] {
+      stackNodePool([] {
         auto n = std::make_unique<tStackNode>();
         n->firstSib.sib = nullNode;
-        n->glr = this;
         return n;
       }),
       pathQueue(t) {}
@@ -453,7 +451,7 @@ bool glrParse(glr_parser& g, LexerInterface& lexer, SemanticValue& result) {
           xassert(newState >= 0 && newState < t.numStates);
           tStackNode* newNode = makeStackNode(g, newState);
           newNode->firstSib.sib = parser;
-          newNode->firstSib.sval = v;
+          newNode->firstSib.sval = std::move(v);
           newNode->determinDepth = parser->determinDepth + 1;
           newNode->referenceCount = 1;
           g.topmostParsers.setElt(0, newNode);

@@ -20,7 +20,6 @@ namespace kemlu::elkhound {
 /// The most right-hand-side symbols a production may have.
 constexpr int cMAX_RHSLEN = 30;
 
-struct glr_parser;
 class tStackNode;
 
 /// A link from a stack node to the node on its left, carrying the value of
@@ -40,7 +39,6 @@ class tStackNode {
   tSiblingLink firstSib;
   int referenceCount = 0;
   int determinDepth = 0;
-  glr_parser* glr = nullptr;
   int column = 0;
 
   bool hasFirstLink() const;

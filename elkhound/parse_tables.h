@@ -67,9 +67,6 @@ parse_tables unpack_tables(const packed_tables& p);
 
 // Accessors. An index outside an array is an internal failure.
 int getActionEntry(const parse_tables& t, int state, int terminal);
-inline int getActionEntry_noError(const parse_tables& t, int state, int terminal) {
-  return getActionEntry(t, state, terminal);
-}
 inline bool isShiftAction(const parse_tables& t, int code) { return code > 0 && code <= t.numStates; }
 inline int decodeShift(int code) { return code - 1; }
 inline bool isReduceAction(int code) { return code < 0; }

@@ -208,9 +208,7 @@ const Keyword_table& full_table() {
 
 const Keyword_table& legacy_table() {
   static const Keyword_table table = [] {
-    Keyword_table t;
-    for (int k = 10; k < kind_count; ++k) t.add(kind_names[k], k);
-    for (const auto& [word, kind] : aliases) t.add(word, kind);
+    Keyword_table t = full_table();
     for (const char* w : full_only_words) t.remove(w);
     t.add("EXTEND", T_EXTEND_BOTTOM);
     t.add("IF_FILE_EXISTS", legacy_if_file_exists);

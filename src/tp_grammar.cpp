@@ -215,7 +215,6 @@ Ref<Start> parse_tokens(int start, elkhound::LexerInterface& lexer) {
 
 Ref<Start> parse(int start, Lexbuf& lexbuf) {
   tlexer::tLexer lexer;
-  lexer.set_tok(start);
   lexer.set_lex(lexbuf.shared_from_this());
   return parse_tokens(start, lexer);
 }

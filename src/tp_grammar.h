@@ -64,10 +64,6 @@ Value reduce(int production, const Value* args);
 /// console only. No warning is counted.
 Value merge(int nonterminal, const Value& first, const Value& second);
 
-/// The token kind unchanged: the grammar reclassifies no token. The engine
-/// does not call it.
-inline int reclassify_token(int kind, const Value&) { return kind; }
-
 /// One run of the engine over lexer's tokens, primed with start (one of
 /// the START_FROM_* tokens): the Start value. A text the grammar refuses
 /// is the parse error "GLR parse error" after the engine's report;

@@ -253,6 +253,11 @@ Value empty_seq() {
   return value(Seq<T>());
 }
 
+/// The item of REPLACE_CRE_ITEM and ADD_CRE_ITEM, whose operands stand
+/// alike after the keyword: item, three charges, flags, slots, EQUIP,
+/// TWOHANDED.
+Tp_Cre_Item cre_item(const Args& a);
+
 using Action = Value (*)(const Args&);
 
 /// One production of the grammar and its semantic action.

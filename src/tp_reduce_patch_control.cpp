@@ -26,11 +26,6 @@ Ref<Tp_Compress_Target> target(K k) {
   return Tp_Compress_Target::make(std::move(k));
 }
 
-/// ADD_CRE_ITEM: item, three charges, flags, slots, EQUIP, TWOHANDED.
-Tp_Cre_Item cre_item(const Args& a) {
-  return Tp_Cre_Item{a.text(1), a.exp(2), a.exp(3), a.exp(4), a.text(5), a.text(6), a.get<bool>(7), a.get<bool>(8)};
-}
-
 /// ADD_STORE_ITEM [+] item position charges1 charges2 charges3 flags stock
 /// [supply]: the cell holds true (skip an item the store has) unless "+"
 /// is written; each node gets a cell of its own.

@@ -15,6 +15,11 @@
 #include "tp_reduce.h"
 
 namespace kemlu::tp_grammar {
+
+Tp_Cre_Item cre_item(const Args& a) {
+  return Tp_Cre_Item{a.text(1), a.exp(2), a.exp(3), a.exp(4), a.text(5), a.text(6), a.get<bool>(7), a.get<bool>(8)};
+}
+
 namespace {
 
 using P = Tp_Patch;
@@ -41,12 +46,6 @@ Value sized_replace_textually(const Args& a) {
   const std::optional<bool>& match = option(a, 2);
   if (match == false) throw Failure("cannot EVALUATE_REGEXP ");
   return node<P>(P::REPLACE_TEXTUALLY{option(a, 1), match, a.text(3), a.text(4), a.exp(6)});
-}
-
-/// REPLACE_CRE_ITEM and ADD_CRE_ITEM: item, three charges, flags, slots,
-/// EQUIP, TWOHANDED.
-Tp_Cre_Item cre_item(const Args& a) {
-  return Tp_Cre_Item{a.text(1), a.exp(2), a.exp(3), a.exp(4), a.text(5), a.text(6), a.get<bool>(7), a.get<bool>(8)};
 }
 
 /// SET v op= e (and the bare form name op= e): SET v (v op e), v shared.

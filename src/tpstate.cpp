@@ -146,11 +146,11 @@ std::string sprintf_log(const std::vector<log_entry>& log, const Comment_rendere
       line = sprintf("~%s~ #%d #%d\n", uppercase(e.tp2), e.language, e.component);
     } else {
       Comment_parts parts{"??? -> ", "???", ": ???"};
+      // A failed rendering leaves the unknown parts in place.
       if (comment) {
         try {
           parts = comment(e);
         } catch (const Error&) {
-          parts = Comment_parts{"??? -> ", "???", ": ???"};
         }
       }
       one_line(parts.group);
