@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "key.h"
-#include "tlk.h"
-#include "util.h"
+#include "game/key.h"
+#include "game/tlk.h"
+#include "base/util.h"
 
 namespace kemlu::bench {
 

@@ -8,17 +8,26 @@ add_executable(glr_tablegen ${CMAKE_SOURCE_DIR}/tools/glr_tablegen.cpp)
 
 # kemlu_glr_tables(GRAMMAR NAMESPACE NAME OUT_VAR): the generated source
 # defines NAMESPACE::NAME (an elkhound::packed_tables); OUT_VAR receives it.
+# A grammar under src/LAYER/ gets its tables in gen/LAYER/, included as
+# "LAYER/NAME_tables.h"; any other grammar gets them in gen/.
 function(kemlu_glr_tables grammar ns name out_var)
   get_filename_component(base ${grammar} NAME_WE)
-  set(xml ${KEMLU_GEN_DIR}/${base}.xml)
-  set(cpp ${KEMLU_GEN_DIR}/${base}_tables.cpp)
-  set(hdr ${KEMLU_GEN_DIR}/${base}_tables.h)
+  get_filename_component(gdir ${grammar} DIRECTORY)
+  set(out ${KEMLU_GEN_DIR})
+  if(gdir MATCHES "^${CMAKE_SOURCE_DIR}/src/")
+    file(RELATIVE_PATH glayer ${CMAKE_SOURCE_DIR}/src ${gdir})
+    set(out ${KEMLU_GEN_DIR}/${glayer})
+    file(MAKE_DIRECTORY ${out})
+  endif()
+  set(xml ${out}/${base}.xml)
+  set(cpp ${out}/${base}_tables.cpp)
+  set(hdr ${out}/${base}_tables.h)
   add_custom_command(
     OUTPUT ${cpp} ${hdr}
     # Bison enforces %expect and %expect-rr; -Wno-other only silences its
     # note that %expect-rr is meant for its own GLR parsers.
     COMMAND ${BISON_EXECUTABLE} -Wall -Wno-other -Werror --xml=${xml}
-            --output=${KEMLU_GEN_DIR}/${base}.bison.c ${grammar}
+            --output=${out}/${base}.bison.c ${grammar}
     COMMAND glr_tablegen ${xml} ${cpp} ${hdr} ${ns} ${name}
     DEPENDS ${grammar} glr_tablegen
     COMMENT "GLR tables for ${base}"
@@ -27,7 +36,7 @@ function(kemlu_glr_tables grammar ns name out_var)
 endfunction()
 
 # The installation-script grammar.
-kemlu_glr_tables(${CMAKE_SOURCE_DIR}/src/tp_grammar.bison kemlu::tp_grammar tables KEMLU_TP_TABLES)
+kemlu_glr_tables(${CMAKE_SOURCE_DIR}/src/tp/tp_grammar.bison kemlu::tp_grammar tables KEMLU_TP_TABLES)
 list(APPEND KEMLU_SOURCES ${KEMLU_TP_TABLES})
 
 # Small grammars of the engine's tests, compiled into glr_test only.

@@ -3,8 +3,8 @@
 // and merge calls, so every loop keeps the order written at it.
 #include "elkhound/glr.h"
 
-#include "format.h"
-#include "util.h"
+#include "base/format.h"
+#include "base/util.h"
 
 namespace kemlu::elkhound {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "semantic_value.h"
+#include "elkhound/semantic_value.h"
 
 namespace kemlu::elkhound {
 

@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "support.h"
+#include "elkhound/support.h"
 
 namespace kemlu::elkhound {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "semantic_value.h"
+#include "elkhound/semantic_value.h"
 
 namespace kemlu::elkhound {
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "error.h"
-#include "latin1.h"
+#include "base/error.h"
+#include "base/latin1.h"
 
 namespace kemlu::platform {
 

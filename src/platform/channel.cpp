@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "error.h"
+#include "base/error.h"
 #include "platform/case_ins.h"
 #include "platform/text_mode.h"
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "error.h"
+#include "base/error.h"
 #include "platform/case_ins.h"
 
 namespace kemlu::platform {

@@ -20,7 +20,7 @@
 %parse-param {kemlu::calc_grammar::Result& result}
 
 %code requires {
-#include "parsing.h"
+#include "base/parsing.h"
 
 namespace kemlu::calc_grammar {
 /// What a parse gives: the value and where the expression lies.

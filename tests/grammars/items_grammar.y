@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "parsing.h"
+#include "base/parsing.h"
 
 namespace kemlu::items_grammar {
 /// One item: its name, its value, where the item lies and, for a nested

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "test_support.h"
-#include "dc.h"
+#include "compile/dc.h"
 
 namespace kemlu::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dlg.h"
+#include "compile/dlg.h"
 
 namespace kemlu::testing {
 

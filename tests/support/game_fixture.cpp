@@ -7,11 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "biff.h"
-#include "key.h"
+#include "game/biff.h"
+#include "game/key.h"
 #include "platform/case_ins.h"
 #include "support/archive_fixture.h"
-#include "util.h"
+#include "base/util.h"
 
 namespace kemlu::testing {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "load.h"
+#include "game/load.h"
 #include "support/test_support.h"
-#include "tlk.h"
+#include "game/tlk.h"
 
 namespace kemlu::testing {
 

@@ -1,8 +1,8 @@
 // The game of the script compiler and printer tests.
 #include "support/script_fixture.h"
 
-#include "ids.h"
-#include "util.h"
+#include "compile/ids.h"
+#include "base/util.h"
 
 namespace kemlu::testing {
 

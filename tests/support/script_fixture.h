@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "load.h"
+#include "game/load.h"
 #include "support/game_fixture.h"
 
 namespace kemlu::testing {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "util.h"
+#include "base/util.h"
 
 namespace kemlu::testing {
 

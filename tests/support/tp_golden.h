@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
-#include "modder.h"
-#include "parsing.h"
+#include "base/modder.h"
+#include "base/parsing.h"
 #include "support/test_support.h"
-#include "tlexer_glr.h"
-#include "tp_dump.h"
-#include "tp_grammar.h"
-#include "util.h"
+#include "tp/tlexer_glr.h"
+#include "tp/tp_dump.h"
+#include "tp/tp_grammar.h"
+#include "base/util.h"
 
 namespace kemlu::testing {
 
