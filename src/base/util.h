@@ -123,10 +123,6 @@ struct Inlined_files {
 };
 extern Inlined_files inlined_files;
 
-/// Start-up: enters every (name, text) pair of the built-in script
-/// library, in its list order, into inlined_files.
-void register_builtin_library();
-
 /// The whole file as a byte string, from inlined_files when the name is
 /// there, else from the disk (timed as "loading files"). An empty file
 /// warns mod authors; a file above max_file_size prints "ERROR: [%s] has

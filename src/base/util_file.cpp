@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "tp/builtin_library.h"
 #include "platform/case_ins.h"
 #include "base/stats.h"
 #include "base/util.h"
@@ -58,10 +57,6 @@ std::pair<std::string_view, std::string_view> drive_and_path(std::string_view s)
 }
 
 }  // namespace
-
-void register_builtin_library() {
-  for (const auto& [name, text] : builtin_library()) inlined_files.add(std::string(name), std::string(text));
-}
 
 std::string load_file(const std::string& path) {
   if (const std::string* text = inlined_files.find(path)) return *text;

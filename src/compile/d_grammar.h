@@ -19,7 +19,7 @@
 #include "compile/d_action.h"
 #include "compile/dc.h"
 #include "base/parsing.h"
-#include "tp/settings.h"
+#include "compile/log_entry.h"
 
 namespace kemlu::d_grammar {
 

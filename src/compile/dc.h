@@ -13,8 +13,9 @@
 // the new strings to them at the end of the run (the game-loading unit
 // does), nor parse translation files (the D grammar does).
 //
-// This header sits below the string-table unit (tlk.h includes it for
-// lse), so it names tlk_entry and game without their definitions.
+// The two value types, lse and tlk_string, are defined with the string
+// tables (game/game_text.h) so that the game can hold them; this header
+// names tlk_entry and game without their definitions.
 #pragma once
 
 #include <cstddef>
@@ -27,46 +28,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_text.h"
+
 namespace kemlu {
 
 struct tlk_entry;
 struct game;
-
-/// A new string as written in a source: male text and sound, female text
-/// and sound ("" for no sound). Equal when all four texts are equal.
-struct lse {
-  std::string male;
-  std::string male_sound;
-  std::string female;
-  std::string female_sound;
-  bool operator==(const lse&) const = default;
-};
-
-/// A reference to game text: a string-table index, a local string or a
-/// translation reference @n. Kinds are numbered in this order.
-struct tlk_string {
-  enum Kind { STRING_REF = 0, LOCAL_STRING = 1, TRANS_REF = 2 };
-  Kind kind = STRING_REF;
-  int number = 0;  ///< STRING_REF: the index; TRANS_REF: the translation number
-  lse local;       ///< LOCAL_STRING only
-
-  static tlk_string string_ref(int index) { return {STRING_REF, index, {}}; }
-  static tlk_string local_string(lse l) { return {LOCAL_STRING, 0, std::move(l)}; }
-  static tlk_string trans_ref(int n) { return {TRANS_REF, n, {}}; }
-  bool operator==(const tlk_string& o) const {
-    if (kind != o.kind) return false;
-    return kind == LOCAL_STRING ? local == o.local : number == o.number;
-  }
-};
-
-/// Hashes of all four texts (and of the kind and number), for the maps
-/// that find an equal string without a scan.
-struct lse_hash {
-  size_t operator()(const lse& l) const;
-};
-struct tlk_string_hash {
-  size_t operator()(const tlk_string& t) const;
-};
 
 namespace dc {
 

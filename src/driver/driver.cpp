@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "platform/process.h"
+#include "tp/builtin_library.h"
 #include "tp/settings.h"
 #include "base/stats.h"
 #include "game/tlk.h"

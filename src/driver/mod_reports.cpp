@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/outdest.h"
+#include "install/log_comments.h"
 #include "tp/settings.h"
 #include "tp/tp_entry.h"
 #include "install/tpstate.h"
@@ -28,7 +29,7 @@ void list_components(const std::string& tp2, int language) {
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<log_entry> entries;
   for (int n : numbers) entries.push_back(log_entry{tp2, language, n, std::nullopt, log_status::Installed});
-  outdest::output_theout(tpstate::sprintf_log(entries, tp_entry::log_comment_renderer(), false, false));
+  outdest::output_theout(tpstate::sprintf_log(entries, log_comments::log_comment_renderer(), false, false));
 }
 
 }  // namespace kemlu::mod_reports

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "game/biff.h"
-#include "compile/dc.h"
+#include "game/game_text.h"
 #include "game/key.h"
 #include "game/tlk.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "compile/dc.h"
+#include "game/game_text.h"
 
 namespace kemlu {
 

@@ -16,4 +16,8 @@ using builtin_file = std::pair<std::string_view, std::string_view>;
 /// The library, in list order.
 const std::vector<builtin_file>& builtin_library();
 
+/// Start-up: enters every (name, text) pair of the library, in its list
+/// order, into the in-memory file table (inlined_files).
+void register_builtin_library();
+
 }  // namespace kemlu

@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compile/log_entry.h"
+
 namespace kemlu {
-
-enum class log_status { Installed, Temporarily_Uninstalled, Permanently_Uninstalled };
-
-/// One installed component of the installed-mods log.
-struct log_entry {
-  std::string tp2;                     ///< TP2 name, upper-cased
-  int language = 0;
-  int component = 0;
-  std::optional<std::string> comment;  ///< the component's name as logged
-  log_status status = log_status::Installed;
-  bool operator==(const log_entry&) const = default;
-};
 
 /// The installer settings (defaults as at start-up) and the log.
 struct Installer_settings {

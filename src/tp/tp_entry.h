@@ -6,9 +6,9 @@
 // processed, and the reading of Kemlu.log.
 //
 // Owns: the two-grammar rule, the TP2 queue, load_log and the care of an
-// unreadable log, and the comments of log entries as their TP2 files give
-// them. Does not: hold either grammar (tp_legacy_grammar.y, tp_grammar.h),
-// install anything, or write the log (tpstate.h).
+// unreadable log. Does not: hold either grammar (tp_legacy_grammar.y,
+// tp_grammar.h), install anything, render log comments or write the log
+// (install/log_comments.h, install/tpstate.h).
 #pragma once
 
 #include <deque>
@@ -16,7 +16,6 @@
 
 #include "base/parsing.h"
 #include "tp/tp.h"
-#include "install/tpstate.h"
 
 namespace kemlu::tp_entry {
 
@@ -65,15 +64,5 @@ void enqueue_tp2_filename(const std::string& name);
 /// next save of the log does not destroy the record; when it cannot be
 /// moved, loading fails.
 void load_log();
-
-/// The comments of log entries (group, name and version of the logged
-/// component) as the entry's TP2 file gives them in the entry's language:
-/// the TP2 is read by name, its language's TRA files are loaded into a
-/// translation scope of their own (a language the TP2 does not have, or a
-/// TRA file that cannot be read, leaves texts untranslated), and the texts
-/// are shown for the current game. A TP2 that cannot be read or lacks the
-/// component fails (the log writer then writes "??? -> ???: ???"). Each
-/// TP2 and each TRA file is read at most once by one renderer.
-tpstate::Comment_renderer log_comment_renderer();
 
 }  // namespace kemlu::tp_entry

@@ -101,16 +101,6 @@ Attempt full(File f, const std::string& text) {
   });
 }
 
-// A reduction of the full grammar that is not built yet shows as this
-// failure; a row that needs one cannot be judged.
-bool unbuilt(const Attempt& a) { return a.error.find("is not built") != std::string::npos; }
-
-bool every_production_built() {
-  for (int p = 0; p < tp_grammar::production_count; ++p)
-    if (!tp_grammar::is_built(p)) return false;
-  return true;
-}
-
 // One snippet of the table: which grammar accepts it, and the legacy tree
 // when it is meant to differ from the full grammar's (or when only the
 // legacy grammar accepts it).
@@ -453,17 +443,12 @@ TEST(TpLegacyDifferential, OnlyTheDocumentedDifferencesAppear) {
     rows.insert(rows.end(), part.begin(), part.end());
   std::ostringstream report;
   report << "legacy full  trees   text\n";
-  int skipped = 0, failures = 0;
+  int failures = 0;
   for (const Row& row : rows) {
     Attempt l = legacy(row.file, row.text), f = full(row.file, row.text);
     std::string shown = row.text.substr(0, 70);
     for (char& c : shown)
       if (c == '\n') c = ' ';
-    if (unbuilt(l) || unbuilt(f)) {
-      ++skipped;
-      report << "  (needs a reduction not built yet)  " << shown << "\n";
-      continue;
-    }
     bool differ = l.ok && f.ok && l.tree != f.tree;
     report << yes_no(l.ok) << "    " << yes_no(f.ok) << "   " << (differ ? "differ " : "       ") << shown << "\n";
     std::string problem;
@@ -482,7 +467,6 @@ TEST(TpLegacyDifferential, OnlyTheDocumentedDifferencesAppear) {
     }
   }
   if (failures) ADD_FAILURE() << report.str();
-  if (skipped && every_production_built()) ADD_FAILURE() << skipped << " rows skipped";
 }
 
 // The harness compares TP2 trees without the NO_IF_EVAL_BUG entry that
@@ -492,14 +476,8 @@ TEST(TpLegacyDifferential, OnlyTheFullGrammarSeedsTheFlagList) {
   const std::string text = tp2_head + "NO_IF_EVAL_BUG";
   Output_capture quiet;
   auto source = parse_source::text("seed.tp2", text);
-  Ref<Tp_File> l, f;
-  try {
-    l = parsing::parse_file(false, source, "Parsing TP2 files", tp_legacy_grammar::tp_file).value;
-    f = parsing::parse_file(false, source, "Parsing TP2 files", tp_grammar::tp_file);
-  } catch (const Failure& e) {
-    if (std::string(e.what()).find("is not built") != std::string::npos) GTEST_SKIP() << e.what();
-    throw;
-  }
+  Ref<Tp_File> l = parsing::parse_file(false, source, "Parsing TP2 files", tp_legacy_grammar::tp_file).value;
+  Ref<Tp_File> f = parsing::parse_file(false, source, "Parsing TP2 files", tp_grammar::tp_file);
   EXPECT_EQ(tp_dump::dump(*l), "(Tp_File \"backup\" \"backup\" \"me\" [(NO_IF_EVAL_BUG false)] [] [])");
   EXPECT_EQ(tp_dump::dump(*f),
             "(Tp_File \"backup\" \"backup\" \"me\" [(NO_IF_EVAL_BUG false) (NO_IF_EVAL_BUG false)] [] [])");
@@ -527,7 +505,6 @@ TEST(TpLegacyEarlyEnd, ALibraryStopsAtAStrayTokenAndSaysWhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Attempt a = legacy(c.file, c.text);
-    if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
     ASSERT_TRUE(a.ok) << a.error;
     ASSERT_TRUE(a.stopped);
     EXPECT_EQ(a.stopped->line, c.line);
@@ -546,7 +523,6 @@ TEST(TpLegacyEarlyEnd, TheTextAfterTheStopIsNotRead) {
   // seen, and the only position left is the file's own.
   for (const char* rest : {"\x01\x02", "/* open", "~unterminated"}) {
     Attempt a = legacy(File::TPA, std::string("PRINT ~a~ END ") + rest);
-    if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
     EXPECT_TRUE(a.ok) << rest << ": " << a.error;
   }
   // Without the stop, the same text is an error.
@@ -570,7 +546,6 @@ TEST(TpLegacyLexer, WordsOfOneGrammarOnlyEndTheAttemptAtOnce) {
   };
   for (const Case& c : cases) {
     Attempt a = legacy(File::TPA, c.text);
-    if (unbuilt(a)) continue;
     EXPECT_FALSE(a.ok) << c.text;
     EXPECT_EQ(a.error, c.error) << c.text;
   }
@@ -581,7 +556,6 @@ TEST(TpLegacyLexer, WordsOfOneGrammarOnlyEndTheAttemptAtOnce) {
 TEST(TpLegacyEffects, ModderSwitchesTheDiagnosticsOnWhenTheFlagsAreRead) {
   testing::reset_util_flags();
   Attempt a = legacy(File::TP2, tp2_head + "MODDER AUTO_TRA ~x~ BEGIN ~c~ PRINT ~x~");
-  if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_TRUE(util_state.modder_flag);
   EXPECT_EQ(a.tree.find("MENU_STYLE"), std::string::npos);
@@ -605,7 +579,6 @@ TEST(TpLegacyEffects, StringsAreSetAndCollectedAsTheyAreRead) {
   // The attempt fails at ABS, after !5 has been set.
   Attempt a = legacy(File::TPA, "PRINT !5 ~five~ OUTER_SET x = ABS 1");
   dc::parse_hooks = old;
-  if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
   EXPECT_FALSE(a.ok);
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].first, 5);
@@ -626,7 +599,6 @@ TEST(TpLegacyEffects, ParseTimeFailuresOfTheReductionsEndTheAttempt) {
   };
   for (const Case& c : cases) {
     Attempt a = legacy(c.file, c.text);
-    if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
     EXPECT_FALSE(a.ok) << c.text;
   }
 }
@@ -635,7 +607,6 @@ TEST(TpLegacyEffects, LongListsKeepFileOrder) {
   std::string text = "INCLUDE";
   for (int i = 0; i < 20000; ++i) text += " f" + std::to_string(i);
   Attempt a = legacy(File::TPA, text);
-  if (unbuilt(a)) GTEST_SKIP() << "needs the full grammar's reductions";
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.tree.substr(0, 30), "[(INCLUDE [\"f0\" \"f1\" \"f2\" \"f3\"");
   EXPECT_NE(a.tree.find("\"f19998\" \"f19999\"])]"), std::string::npos);
