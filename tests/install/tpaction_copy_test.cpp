@@ -315,6 +315,9 @@ TEST(Copy, Messages) {
       {"--debug-change, patches that change nothing", "COPY_EXISTING ~sword.itm~ ~override~ WRITE_LONG 0 (LONG_AT 0)",
        false, false, true,
        {"Copying and patching 1 file ...", "Patches on [sword.itm]   ->[sword.itm]    don't alter the file"}, {}},
+      {"dialog.tlk wants COPY_LARGE", "COPY ~dialog.tlk~ ~override/copy.tlk~", true, false, false,
+       {"Copying 1 file ...", "", "", "Use COPY_LARGE rather than COPY on dialog.tlk!", "", ""},
+       {"Copied [dialog.tlk] to [override/copy.tlk]"}},
       {"--debug-change without patches says nothing", "COPY_EXISTING ~sword.itm~ ~override~", false, false, true,
        {"Copying 1 file ..."}, {}},
   };
@@ -420,6 +423,14 @@ TEST(Copy, AFailingPatchWritesNothingForItsFile) {
     EXPECT_EQ(e.now(), e.before_with({{"override/c.itm", with_long(itm(52), 0x20, 7)}}));
     EXPECT_EQ(e.backup->uninstall_lines(), Lines{"override/c.itm"});
     e.expect_uninstalled();
+  }
+  {
+    Env e;
+    const Ran r = e.run("COPY_EXISTING ~sword.itm~ ~nowhere/sword.itm~");
+    EXPECT_EQ(r.failure, "Sys_error(\"nowhere/sword.itm: No such file or directory\")");
+    EXPECT_EQ(lines_with(r.console, "FAILED"),
+              Lines{"ERROR: COPY ~sword.itm~ ~nowhere/sword.itm~ FAILED: cannot open target"});
+    EXPECT_EQ(e.now(), e.before);
   }
 }
 
