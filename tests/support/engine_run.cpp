@@ -25,10 +25,14 @@ void run_actions(const std::string& text) {
   run_actions(text, frame);
 }
 
-std::string run_patches(const std::string& text, std::string buffer, const std::string& file) {
+void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file) {
   const Tp_Patch_list patches = parse_patches(text);
   Snippet_frame frame;
   tppatch::process_patches(tpaction::patch_context(frame.context(), file), buffer, patches);
+}
+
+std::string run_patches(const std::string& text, std::string buffer, const std::string& file) {
+  run_patches_in_place(text, buffer, file);
   return buffer;
 }
 
