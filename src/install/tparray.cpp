@@ -20,14 +20,14 @@ std::string evaluate(const Ref<pe_str>& array, Pe_str_list indices, bool as_valu
   return tppe::eval_pe_str(*reference);
 }
 
-void bind(const Ref<pe_str>& array, const Ref<pe_str>& index, std::string text) {
+void bind_element(const Ref<pe_str>& array, const Ref<pe_str>& index, std::string text) {
   var::set_string(evaluate(array, {index}, false), std::move(text));
 }
 
 }  // namespace
 
 void set_element(const Ref<pe_str>& array, std::string index, std::string text) {
-  bind(array, literal(std::move(index)), std::move(text));
+  bind_element(array, literal(std::move(index)), std::move(text));
 }
 
 void declare(const pe_str& array) {
@@ -40,7 +40,7 @@ void define_array(const Ref<pe_str>& array, const Texts& values) {
 }
 
 void define_associative_array(const Ref<pe_str>& array, const Pe_str_pairs& entries) {
-  for (const auto& [key, value] : entries) bind(array, key, var::get_string(tppe::eval_pe_str(*value)));
+  for (const auto& [key, value] : entries) bind_element(array, key, var::get_string(tppe::eval_pe_str(*value)));
 }
 
 void clear_array(const pe_str& array) {
