@@ -119,7 +119,7 @@ TEST(Tparray, DefiningClearingAndWalkingOnBothSides) {
     for (const Case& c : cases) {
       SCOPED_TRACE((patches ? "patches: " : "actions: ") + c.name);
       testing::Snippet_game game;
-      if (!c.setup.empty()) ASSERT_EQ(testing::try_actions(c.setup).failure, "");
+      ASSERT_EQ(testing::try_actions(c.setup).failure, "");
       const testing::Run r = testing::try_actions(on_side(c.text, patches));
       EXPECT_EQ(r.failure, "");
       EXPECT_EQ(walk("trace"), c.trace);
