@@ -160,6 +160,17 @@ int main(int argc, char** argv) {
   };
   const double copy_s = copy_as(0);
   const auto [copied_files, copied_bytes] = count_files(game / "override");
+  // Spot checks: every 997th item byte for byte, against its archived bytes
+  // with the value written.
+  long long checked = 0, wrong = 0;
+  for (size_t i = 0; i < g.key.resources.size(); i += 997) {
+    const resource_entry& r = g.key.resources[i];
+    if (r.type != itm_type) continue;
+    std::string want = load::load_resource("bench", g, false, r.name, "ITM").bytes;
+    detail::put32(want, 0x20, 1);
+    wrong += read_file((game / "override" / (r.name + ".ITM")).string()) != want;
+    ++checked;
+  }
   long long recorded = 0;
   for (char ch : read_file((root / "backup/0/UNINSTALL.0").string())) recorded += ch == '\n';
   const double again_s = copy_as(1);
@@ -171,8 +182,8 @@ int main(int argc, char** argv) {
   std::printf("%-58s %8.3f\n", "  loading the game in this process", load_s);
   std::printf("%-58s %8.3f %10lld  (%.1f MB)\n", "  the same extraction in this process", extract_s, extract_files,
               extract_bytes / 1e6);
-  std::printf("%-58s %8.3f %10lld  (%lld recorded)\n", "COPY_EXISTING_REGEXP ~.*\\.itm~, WRITE_LONG, BUT_ONLY", copy_s,
-              copied_files, recorded);
+  std::printf("%-58s %8.3f %10lld  (%lld recorded, %lld of %lld checked wrong)\n",
+              "COPY_EXISTING_REGEXP ~.*\\.itm~, WRITE_LONG, BUT_ONLY", copy_s, copied_files, recorded, wrong, checked);
   std::printf("%-58s %8.3f %10s  (%lld bytes recorded)\n", "  the same again (every file unchanged, nothing written)",
               again_s, "-", recorded_again);
   std::printf("\nCOPY against the command:                     %.2f times (target: at most 3)\n", copy_s / command_s);
@@ -188,5 +199,5 @@ int main(int argc, char** argv) {
 
   fs::current_path(root);
   if (remove_after) fs::remove_all(root);
-  return copied_files == item_count && recorded == item_count ? 0 : 1;
+  return copied_files == item_count && recorded == item_count && wrong == 0 ? 0 : 1;
 }
