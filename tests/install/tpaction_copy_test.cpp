@@ -5,20 +5,18 @@
 // gives back the game folder exactly.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "base/util.h"
 #include "base/var.h"
 #include "game/key.h"
-#include "install/tppe.h"
 #include "platform/case_ins.h"
 #include "support/archive_fixture.h"
 #include "support/component_backup.h"
