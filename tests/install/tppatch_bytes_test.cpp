@@ -15,6 +15,7 @@
 #include "install/tppe.h"
 #include "support/engine_run.h"
 #include "support/game_fixture.h"
+#include "support/snippet.h"
 #include "support/test_support.h"
 
 namespace kemlu {
@@ -45,21 +46,13 @@ struct Outcome {
 class TppatchBytes : public ::testing::Test {
  protected:
   void SetUp() override {
-    var::reset();
-    dc::state = dc::State{};
     testing::reset_util_flags();
-    tppe::state.report_int_conversion = true;
-    f_.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1", "SND1")};
-    f_.dialogf = tlk_table{testing::tlk_text("male 0"), testing::tlk_text("female 1", "FSND1")};
-    f_.build();
-    g_.emplace(f_);
-    dc::state.next_new_string_index = 2;
+    g_.emplace([](testing::Game_fixture& f) {
+      f.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1", "SND1")};
+      f.dialogf = tlk_table{testing::tlk_text("male 0"), testing::tlk_text("female 1", "FSND1")};
+    });
   }
-  void TearDown() override {
-    g_.reset();
-    var::reset();
-    dc::state = dc::State{};
-  }
+  void TearDown() override { g_.reset(); }
 
   static Outcome patched(const std::string& script, std::string buffer = sample(),
                          const std::string& file = "snippet") {
@@ -79,8 +72,7 @@ class TppatchBytes : public ::testing::Test {
     }
   }
 
-  testing::Game_fixture f_;
-  std::optional<testing::Game_in_use> g_;
+  std::optional<testing::Snippet_game> g_;
 };
 
 const std::string read_failed = "Failure(\"snippet: read out of bounds\")";
@@ -198,15 +190,13 @@ TEST_F(TppatchBytes, StringReferences) {
 
 // Without a female table the F forms read the male one.
 TEST(TppatchBytesMale, FemaleFormsFallBackToTheMaleTable) {
-  var::reset();
-  testing::Game_fixture f;
-  f.dialog = {testing::tlk_text("only", "SND")};
-  f.build();
-  testing::Game_in_use g(f);
+  testing::Snippet_game g([](testing::Game_fixture& f) {
+    f.dialog = {testing::tlk_text("only", "SND")};
+    f.dialogf.reset();
+  });
   testing::run_patches("GET_STRREF_F 0 a GET_STRREF_FS 0 b", "");
   EXPECT_EQ(var::get_string_exact("%a%"), "only");
   EXPECT_EQ(var::get_string_exact("%b%"), "SND");
-  var::reset();
 }
 
 // Integer writes: the encodings, the write check with the bytes shown,
