@@ -61,13 +61,7 @@ class TppatchVars : public ::testing::Test {
     return o;
   }
 
-  static std::optional<std::string> variable(const std::string& name) {
-    try {
-      return var::get_string_exact(var::key_of(name));
-    } catch (const Not_found&) {
-      return std::nullopt;
-    }
-  }
+  static std::optional<std::string> variable(const std::string& name) { return testing::bound_text(name); }
 
   std::optional<testing::Snippet_game> g_;
 };

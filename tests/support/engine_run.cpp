@@ -1,5 +1,7 @@
 #include "support/engine_run.h"
 
+#include "base/error.h"
+#include "base/var.h"
 #include "game/load.h"
 #include "tp/tp_entry.h"
 
@@ -34,6 +36,14 @@ void run_patches_in_place(const std::string& text, std::string& buffer, const st
 std::string run_patches(const std::string& text, std::string buffer, const std::string& file) {
   run_patches_in_place(text, buffer, file);
   return buffer;
+}
+
+std::optional<std::string> bound_text(const std::string& name) {
+  try {
+    return var::get_string_exact(var::key_of(name));
+  } catch (const Not_found&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace kemlu::testing

@@ -45,4 +45,8 @@ std::string run_patches(const std::string& text, std::string buffer, const std::
 /// the kinds that write as they go) left.
 void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file = "snippet");
 
+/// The text of the script variable name ("%name%", an integer in
+/// decimal), or nothing when it is unbound.
+std::optional<std::string> bound_text(const std::string& name);
+
 }  // namespace kemlu::testing
