@@ -213,6 +213,10 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::uint32_t count) {
 
 // --- The dispatch ------------------------------------------------------------
 
+[[noreturn, gnu::noinline]] void unknown_kind(const P& e) {
+  throw Failure("eval_pe: unknown kind " + std::string(e.kind_name()));
+}
+
 // Both operands of a binary kind, left first or right first.
 template <class K>
 std::pair<std::uint32_t, std::uint32_t> left_first(const Ctx& c, const P& e) {
@@ -367,7 +371,7 @@ std::int32_t dispatch(const Ctx& c, const P& e) {
     case kind<P::FILE_CONTAINS>:
       return file_contains(get<P::FILE_CONTAINS>(e));
   }
-  throw Failure("eval_pe: unknown kind " + std::string(e.kind_name()));
+  unknown_kind(e);
 }
 
 // --- Array elements -------------------------------------------------------------
