@@ -285,6 +285,8 @@ TEST_F(Tppe, DeepExpressionsEvaluate) {
   Ref<Patch_Exp> e = tp::number_exp(0);
   for (int i = 0; i < 20000; ++i) e = Patch_Exp::make(Patch_Exp::PLUS{tp::number_exp(1), e});
   EXPECT_EQ(tppe::eval_pe("", game.get(), *e), 20000);
+  // Let the chain go one node at a time, not by recursive destruction.
+  while (e->is<Patch_Exp::PLUS>()) e = Ref<Patch_Exp>(e->as<Patch_Exp::PLUS>().b);
 }
 
 // --- The generator ----------------------------------------------------------------
