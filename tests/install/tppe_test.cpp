@@ -459,6 +459,8 @@ TEST(Tppe_files, IdsOfSymbolGivesMinusOneForAnythingMissing) {
   });
   const Outcome missing = eval("IDS_OF_SYMBOL (~nothing~ ~x~)");
   EXPECT_EQ(missing.value, -1);
+  EXPECT_EQ(missing.printed.rfind("\nERROR locating resource for 'get_ids_map'\n", 0), 0u) << missing.printed;
+  EXPECT_EQ(missing.failure, "");
 }
 
 /// A game whose area files are the given ones: the first in the
