@@ -4,6 +4,7 @@
 // and deletes, and SAY with the run's new strings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "install/tppe.h"
 #include "support/engine_run.h"
 #include "support/game_fixture.h"
+#include "support/snippet.h"
 #include "support/test_support.h"
 
 namespace kemlu {
@@ -45,21 +47,13 @@ struct Outcome {
 class TppatchBytes : public ::testing::Test {
  protected:
   void SetUp() override {
-    var::reset();
-    dc::state = dc::State{};
     testing::reset_util_flags();
-    tppe::state.report_int_conversion = true;
-    f_.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1", "SND1")};
-    f_.dialogf = tlk_table{testing::tlk_text("male 0"), testing::tlk_text("female 1", "FSND1")};
-    f_.build();
-    g_.emplace(f_);
-    dc::state.next_new_string_index = 2;
+    g_.emplace([](testing::Game_fixture& f) {
+      f.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1", "SND1")};
+      f.dialogf = tlk_table{testing::tlk_text("male 0"), testing::tlk_text("female 1", "FSND1")};
+    });
   }
-  void TearDown() override {
-    g_.reset();
-    var::reset();
-    dc::state = dc::State{};
-  }
+  void TearDown() override { g_.reset(); }
 
   static Outcome patched(const std::string& script, std::string buffer = sample(),
                          const std::string& file = "snippet") {
@@ -71,16 +65,54 @@ class TppatchBytes : public ::testing::Test {
     return o;
   }
 
-  static std::optional<std::string> variable(const std::string& name) {
-    try {
-      return var::get_string_exact(var::key_of(name));
-    } catch (const Not_found&) {
-      return std::nullopt;
+  static std::optional<std::string> variable(const std::string& name) { return testing::bound_text(name); }
+
+  // A table of writes: each case's script over sample(), then the whole
+  // buffer, what was printed and how it ended.
+  struct Write_case {
+    std::string script;
+    std::string buffer;
+    std::string console;
+    std::string failure = "no failure";
+  };
+  static void check_writes(const std::vector<Write_case>& cases, const std::function<void()>& after = {}) {
+    for (const Write_case& c : cases) {
+      SCOPED_TRACE(c.script);
+      const Outcome o = patched(c.script);
+      EXPECT_EQ(o.failure, c.failure);
+      EXPECT_EQ(o.console, c.console);
+      EXPECT_EQ(o.buffer, c.buffer);
+      if (after) after();
     }
   }
 
-  testing::Game_fixture f_;
-  std::optional<testing::Game_in_use> g_;
+  // A table of reads into x: each case's script over buffer, then the
+  // text of x (or unbound), what was printed and how it ended; the
+  // buffer never changes.
+  struct Read_case {
+    std::string script;
+    std::optional<std::string> x;
+    std::string console;
+    std::string failure = "no failure";
+  };
+  static void check_reads(const std::vector<Read_case>& cases, const std::string& buffer = sample()) {
+    for (const Read_case& c : cases) {
+      SCOPED_TRACE(c.script);
+      var::reset();
+      const Outcome o = patched(c.script, buffer);
+      EXPECT_EQ(o.failure, c.failure);
+      EXPECT_EQ(o.console, c.console);
+      EXPECT_EQ(variable("x"), c.x);
+      EXPECT_EQ(o.buffer, buffer);
+    }
+  }
+  // sample() with bytes written at o.
+  static std::string with(size_t o, const std::string& bytes) {
+    const std::string s = sample();
+    return s.substr(0, o) + bytes + s.substr(o + bytes.size());
+  }
+
+  std::optional<testing::Snippet_game> g_;
 };
 
 const std::string read_failed = "Failure(\"snippet: read out of bounds\")";
@@ -97,13 +129,7 @@ std::string illegal_write(int n, const std::string& shown, int o) {
 // Reads bind x; a read out of range without ELSE prints its line, fails
 // and binds nothing; with ELSE it binds the default silently.
 TEST_F(TppatchBytes, ReadsAtAndPastTheEnd) {
-  struct Case {
-    std::string script;
-    std::optional<std::string> x;  // the text of x afterwards, or unbound
-    std::string console;
-    std::string failure = "no failure";
-  };
-  const std::vector<Case> cases = {
+  check_reads({
       {"READ_BYTE 8 x", "128", ""},
       {"READ_SBYTE 8 x", "-128", ""},
       {"READ_BYTE 15 x", "255", ""},
@@ -134,16 +160,7 @@ TEST_F(TppatchBytes, ReadsAtAndPastTheEnd) {
       {"READ_ASCII 16 x (0)", "", ""},
       {"READ_ASCII 0 x (0 - 1)", std::nullopt, illegal_read(-1, 0), read_failed},
       {"READ_ASCII 0 x ELSE ~none~ (0 - 1)", "none", ""},
-  };
-  for (const Case& c : cases) {
-    var::reset();
-    SCOPED_TRACE(c.script);
-    const Outcome o = patched(c.script);
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.console, c.console);
-    EXPECT_EQ(variable("x"), c.x);
-    EXPECT_EQ(o.buffer, sample());
-  }
+  });
 }
 
 // The name a read binds is evaluated and substituted; the ELSE text of
@@ -159,13 +176,7 @@ TEST_F(TppatchBytes, ReadNamesAndDefaultsAreSubstituted) {
 // the table's end, invalid indices, and READ_STRREF's range check.
 TEST_F(TppatchBytes, StringReferences) {
   dc::resolve_tlk_string(g_->get(), tlk_string::local_string(lse{"new m", "NS", "new f", "NFS"}));
-  struct Case {
-    std::string script;
-    std::optional<std::string> x;
-    std::string console;
-    std::string failure = "no failure";
-  };
-  const std::vector<Case> cases = {
+  check_reads({
       {"GET_STRREF 1 x", "male 1", ""},
       {"GET_STRREF_F 1 x", "female 1", ""},
       {"GET_STRREF_S 1 x", "SND1", ""},
@@ -179,48 +190,31 @@ TEST_F(TppatchBytes, StringReferences) {
       {"READ_STRREF_F 12 x", "<Invalid Strref -32768>", ""},
       {"READ_STRREF 13 x", std::nullopt, illegal_read(4, 13), read_failed},
       {"READ_STRREF_S 13 x ELSE ~gone~", "gone", ""},
-  };
-  for (const Case& c : cases) {
-    var::reset();
-    SCOPED_TRACE(c.script);
-    const Outcome o = patched(c.script);
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.console, c.console);
-    EXPECT_EQ(variable("x"), c.x);
-  }
+  });
   // The reference at the offset, from either table.
-  const std::string refs = hex("01 00 00 00 02 00 00 00");
-  EXPECT_EQ(patched("READ_STRREF 0 a READ_STRREF_F 0 b READ_STRREF_FS 4 c", refs).failure, "no failure");
-  EXPECT_EQ(variable("a"), "male 1");
-  EXPECT_EQ(variable("b"), "female 1");
-  EXPECT_EQ(variable("c"), "NFS");
+  check_reads({
+      {"READ_STRREF 0 x", "male 1", ""},
+      {"READ_STRREF_F 0 x", "female 1", ""},
+      {"READ_STRREF_FS 4 x", "NFS", ""},
+  }, hex("01 00 00 00 02 00 00 00"));
 }
 
 // Without a female table the F forms read the male one.
 TEST(TppatchBytesMale, FemaleFormsFallBackToTheMaleTable) {
-  var::reset();
-  testing::Game_fixture f;
-  f.dialog = {testing::tlk_text("only", "SND")};
-  f.build();
-  testing::Game_in_use g(f);
+  testing::Snippet_game g([](testing::Game_fixture& f) {
+    f.dialog = {testing::tlk_text("only", "SND")};
+    f.dialogf.reset();
+  });
   testing::run_patches("GET_STRREF_F 0 a GET_STRREF_FS 0 b", "");
   EXPECT_EQ(var::get_string_exact("%a%"), "only");
   EXPECT_EQ(var::get_string_exact("%b%"), "SND");
-  var::reset();
 }
 
 // Integer writes: the encodings, the write check with the bytes shown,
 // and nothing written by a failing write.
 TEST_F(TppatchBytes, IntegerWrites) {
-  struct Case {
-    std::string script;
-    std::string buffer;  // the whole buffer afterwards
-    std::string console;
-    std::string failure = "no failure";
-  };
   const std::string s = sample();
-  auto with = [&](size_t o, const std::string& bytes) { return s.substr(0, o) + bytes + s.substr(o + bytes.size()); };
-  const std::vector<Case> cases = {
+  const std::vector<Write_case> cases = {
       {"WRITE_BYTE 0 0 - 1", with(0, hex("ff")), ""},
       {"WRITE_BYTE 15 0x41", with(15, "A"), ""},
       {"WRITE_BYTE 0 0 - 256", with(0, hex("00")), ""},
@@ -242,16 +236,13 @@ TEST_F(TppatchBytes, IntegerWrites) {
       {"WRITE_BYTE 16 THIS", s, illegal_read(1, 16), read_failed},
       {"WRITE_LONG 0 nothing", s, "ERROR: cannot convert nothing or %nothing% to an integer\n", "Not_found"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const Outcome o = patched(c.script);
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.console, c.console);
-    EXPECT_EQ(o.buffer, c.buffer);
+  // The scope of THIS and STHIS ends with the write, and the conversion
+  // report comes back on.
+  check_writes(cases, [] {
     EXPECT_FALSE(variable("THIS"));
     EXPECT_FALSE(variable("STHIS"));
     EXPECT_TRUE(tppe::state.report_int_conversion);
-  }
+  });
 }
 
 // A variable THIS of the script's own wins over the value at the offset,
@@ -270,15 +261,8 @@ TEST_F(TppatchBytes, ThisOfTheScriptAndTheConversionReport) {
 // terminated form, and the list form's 8-byte fields.
 TEST_F(TppatchBytes, TextWrites) {
   var::set_string("y", "q");
-  struct Case {
-    std::string script;
-    std::string buffer;
-    std::string console;
-    std::string failure = "no failure";
-  };
   const std::string s = sample();
-  auto with = [&](size_t o, const std::string& bytes) { return s.substr(0, o) + bytes + s.substr(o + bytes.size()); };
-  const std::vector<Case> cases = {
+  check_writes({
       {"WRITE_ASCII 4 ~abcdefghij~ #8", with(4, "abcdefgh"), ""},
       {"WRITE_ASCII 4 ~abc~ #8", with(4, "abc\0\0\0\0\0"s), ""},
       {"WRITE_ASCII 4 ~abc~ (2 + 2)", with(4, "abc\0"s), ""},
@@ -299,25 +283,12 @@ TEST_F(TppatchBytes, TextWrites) {
       {"WRITE_ASCII_LIST 4 ~a~ ~b~", s, illegal_write(8, "b\0\0\0\0\0\0\0"s, 12), write_failed},
       {"WRITE_ASCIIL (0 - 8) ~a~ ~b~ ~c~", "b\0\0\0\0\0\0\0c\0\0\0\0\0\0\0"s, illegal_write(8, "a\0\0\0\0\0\0\0"s, -8),
        write_failed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const Outcome o = patched(c.script);
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.console, c.console);
-    EXPECT_EQ(o.buffer, c.buffer);
-  }
+  });
 }
 
 // Inserts and deletes change the length; a count or offset out of range,
 // negative ones included, prints the kind's line and leaves the buffer.
 TEST_F(TppatchBytes, InsertsAndDeletes) {
-  struct Case {
-    std::string script;
-    std::string buffer;
-    std::string console;
-    std::string failure = "no failure";
-  };
   const std::string s = sample();
   const std::string insert_failed = "Failure(\"INSERT_BYTES out of bounds\")";
   const std::string delete_failed = "Failure(\"DELETE_BYTES out of bounds\")";
@@ -328,7 +299,7 @@ TEST_F(TppatchBytes, InsertsAndDeletes) {
     return "DELETE_BYTES out of bounds - file is long 16, point given is " + std::to_string(o) + ", bytes were " +
            std::to_string(n) + "\n";
   };
-  const std::vector<Case> cases = {
+  check_writes({
       {"INSERT_BYTES 16 4", s + "\0\0\0\0"s, ""},
       {"INSERT_BYTES 0 2", "\0\0"s + s, ""},
       {"INSERT_BYTES 3 1", s.substr(0, 3) + "\0"s + s.substr(3), ""},
@@ -344,14 +315,7 @@ TEST_F(TppatchBytes, InsertsAndDeletes) {
       {"DELETE_BYTES 4 0 - 2", s, delete_line(4, -2), delete_failed},
       {"DELETE_BYTES (0 - 2) 4", s, delete_line(-2, 4), delete_failed},
       {"DELETE_BYTES 1 0x7fffffff", s, delete_line(1, 2147483647), delete_failed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const Outcome o = patched(c.script);
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.console, c.console);
-    EXPECT_EQ(o.buffer, c.buffer);
-  }
+  });
 }
 
 // SAY writes the index of an existing entry, or of a new string of the

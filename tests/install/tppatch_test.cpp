@@ -16,6 +16,7 @@
 #include "install/tppatch.h"
 #include "support/engine_run.h"
 #include "support/game_fixture.h"
+#include "support/snippet.h"
 #include "support/test_support.h"
 
 namespace kemlu {
@@ -24,23 +25,16 @@ namespace {
 class TppatchFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    var::reset();
-    dc::state = dc::State{};
     testing::reset_util_flags();
-    f_.dialog = {testing::tlk_text("male 0")};
-    f_.build();
-    g_.emplace(f_);
-    dc::state.next_new_string_index = 1;
+    g_.emplace([](testing::Game_fixture& f) {
+      f.dialog = {testing::tlk_text("male 0")};
+      f.dialogf.reset();
+    });
   }
-  void TearDown() override {
-    g_.reset();
-    var::reset();
-    dc::state = dc::State{};
-  }
+  void TearDown() override { g_.reset(); }
   game& the_game() { return g_->get(); }
 
-  testing::Game_fixture f_;
-  std::optional<testing::Game_in_use> g_;
+  std::optional<testing::Snippet_game> g_;
 };
 
 // The kinds process_patch1 runs are exactly the reading family.

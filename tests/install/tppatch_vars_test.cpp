@@ -17,6 +17,7 @@
 #include "install/tpstate.h"
 #include "support/engine_run.h"
 #include "support/game_fixture.h"
+#include "support/snippet.h"
 #include "support/test_support.h"
 #include "tp/tp.h"
 
@@ -35,23 +36,17 @@ struct Outcome {
 class TppatchVars : public ::testing::Test {
  protected:
   void SetUp() override {
-    var::reset();
-    dc::state = dc::State{};
     testing::reset_util_flags();
-    tppe::state.report_int_conversion = true;
     tpstate::state.readln_answers.clear();
     tpstate::state.interactive = true;
-    f_.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1")};
-    f_.file("override/SPELL.IDS", "IDS V1.0\n2101 CLERIC_BLESS\n0x10 WIZARD_SIXTEEN\n");
-    f_.build();
-    g_.emplace(f_);
-    dc::state.next_new_string_index = 2;
+    g_.emplace([](testing::Game_fixture& f) {
+      f.dialog = {testing::tlk_text("male 0"), testing::tlk_text("male 1")};
+      f.file("override/SPELL.IDS", "IDS V1.0\n2101 CLERIC_BLESS\n0x10 WIZARD_SIXTEEN\n");
+    });
     var::set_string("y", "q");
   }
   void TearDown() override {
     g_.reset();
-    var::reset();
-    dc::state = dc::State{};
     testing::reset_util_flags();
     tpstate::state.readln_answers.clear();
     tpstate::state.interactive = true;
@@ -66,16 +61,9 @@ class TppatchVars : public ::testing::Test {
     return o;
   }
 
-  static std::optional<std::string> variable(const std::string& name) {
-    try {
-      return var::get_string_exact(var::key_of(name));
-    } catch (const Not_found&) {
-      return std::nullopt;
-    }
-  }
+  static std::optional<std::string> variable(const std::string& name) { return testing::bound_text(name); }
 
-  testing::Game_fixture f_;
-  std::optional<testing::Game_in_use> g_;
+  std::optional<testing::Snippet_game> g_;
 };
 
 // One case of a table: a script, then the text of v (or unbound), what

@@ -60,4 +60,8 @@ struct Run {
 Run try_actions(const std::string& text);
 Run try_patches(const std::string& text, std::string buffer, const std::string& file = "snippet");
 
+/// The text of the script variable name ("%name%", an integer in
+/// decimal), or nothing when it is unbound.
+std::optional<std::string> bound_text(const std::string& name);
+
 }  // namespace kemlu::testing
