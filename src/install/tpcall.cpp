@@ -1,0 +1,134 @@
+// The calling convention of macros and functions, the include caches'
+// lookup and the nesting limit (see tpcall.h).
+#include "install/tpcall.h"
+
+#include <unordered_map>
+#include <variant>
+
+#include "base/error.h"
+#include "base/format.h"
+#include "base/util.h"
+#include "base/var.h"
+#include "install/tppe.h"
+#include "install/tpstate.h"
+#include "tp/tp_entry.h"
+
+namespace kemlu::tpcall {
+
+State state;
+
+Nesting::Nesting(std::string_view kind, std::string_view name) {
+  if (state.depth >= max_depth)
+    throw Failure(sprintf("%s %s: more than %d macro, function and include levels nested (runaway recursion?)", kind,
+                          name, max_depth));
+  ++state.depth;
+}
+
+Nesting::~Nesting() { --state.depth; }
+
+namespace {
+
+std::string local_name(const Tp_Local_Declaration& d) {
+  return std::visit([](const auto& k) { return tppe::eval_pe_str(*k.variable); }, d.node);
+}
+
+void bind_local(const std::string& buffer, game& g, const Tp_Local_Declaration& d) {
+  using L = Tp_Local_Declaration;
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, L::LOCAL_SET>) {
+          const std::int32_t value = tppe::eval_pe(buffer, g, *k.value);
+          var::add_local_int32(tppe::eval_pe_str(*k.variable), value);
+        } else {
+          const std::string name = tppe::eval_pe_str(*k.variable);
+          std::string text;
+          if constexpr (std::is_same_v<K, L::LOCAL_SPRINT>) text = tppe::eval_pe_tlk_str(g, *k.value);
+          else text = tppe::eval_pe_str(*k.value);
+          var::add_local_string(name, var::get_string(text));
+        }
+      },
+      d.node);
+}
+
+// INT_VAR and STR_VAR pairs, the name first, bound in the open scope.
+void bind_ints(const std::string& buffer, game& g, const Pe_str_exp_pairs& pairs) {
+  for (const auto& [name, value] : pairs) {
+    const std::string n = tppe::eval_pe_str(*name);
+    var::set_int32(n, tppe::eval_pe(buffer, g, *value));
+  }
+}
+
+void bind_strings(const Pe_str_pairs& pairs) {
+  for (const auto& [name, text] : pairs) {
+    const std::string n = tppe::eval_pe_str(*name);
+    var::set_string(n, tppe::eval_pe_str(*text));
+  }
+}
+
+// The RET variables of a definition, read as texts in the function's scope.
+std::unordered_map<std::string, std::string> returned_values(const Pe_str_list& ret) {
+  std::unordered_map<std::string, std::string> values(5);
+  for (const Ref<pe_str>& r : ret) {
+    std::string name = tppe::eval_pe_str(*r);
+    std::string value = var::get_string_exact(var::key_of(name));
+    values.insert_or_assign(std::move(name), std::move(value));
+  }
+  return values;
+}
+
+template <class List, class Parse>
+List library(std::unordered_map<std::string, List>& cache, const std::string& name, bool reread, Parse parse) {
+  if (!reread) {
+    if (auto it = cache.find(name); it != cache.end()) {
+      if (util_state.debug_internal_flag) log_and_print("%s is already loaded, restoring the image...\n", name);
+      return it->second;
+    }
+  }
+  if (util_state.debug_internal_flag) log_and_print("Loading %s...\n", name);
+  List list = parse(name);
+  cache.insert_or_assign(name, list);
+  return list;
+}
+
+}  // namespace
+
+void run_macro(const std::string& buffer, game& g, const Tp_Local_Declaration_list& locals, const Body& body) {
+  for (const Ref<Tp_Local_Declaration>& d : locals) bind_local(buffer, g, *d);
+  body();
+  for (const Ref<Tp_Local_Declaration>& d : locals) var::remove_local(local_name(*d));
+}
+
+void run_function(const std::string& buffer, game& g, const Signature& def, const Arguments& call, const Body& body) {
+  std::unordered_map<std::string, std::string> returned;
+  var::var_push();
+  try {
+    bind_ints(buffer, g, def.int_params);
+    bind_strings(def.str_params);
+    bind_ints(buffer, g, call.int_args);
+    bind_strings(call.str_args);
+    body();
+    returned = returned_values(def.ret);
+  } catch (...) {
+    var::var_pop();
+    throw;
+  }
+  var::var_pop();
+  for (const auto& [variable, name] : call.ret) {
+    const std::string v = tppe::eval_pe_str(*variable);
+    const std::string n = tppe::eval_pe_str(*name);
+    auto it = returned.find(n);
+    if (it == returned.end()) throw Failure("Unknown return value: " + n);
+    var::set_string(v, it->second);
+  }
+}
+
+Tp_Action_list action_library(const std::string& name, bool reread) {
+  return library(tpstate::state.include_cache, name, reread, tp_entry::handle_tph_filename);
+}
+
+Tp_Patch_list patch_library(const std::string& name, bool reread) {
+  return library(tpstate::state.patch_include_cache, name, reread, tp_entry::handle_tpp_filename);
+}
+
+}  // namespace kemlu::tpcall
