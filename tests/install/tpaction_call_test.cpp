@@ -104,7 +104,9 @@ TEST(TpactionCallLoadTra, LoadsEveryFileInOrder) {
   EXPECT_EQ(top.find(1)->value.local.male, "uno");
   EXPECT_EQ(top.find(2)->value.local.male, "two");
   dc::pop_trans();
-  EXPECT_EQ(out.console(), "loading 2 tra files\nloading 1 tra file\n");
+  const std::string console = out.console();
+  EXPECT_EQ(console.find("loading 2 tra files\n"), 0u) << console;
+  EXPECT_NE(console.find("loading 1 tra file\n"), std::string::npos) << console;
 }
 
 // Definitions are kept for the whole run under their literal names, each

@@ -241,7 +241,7 @@ TEST(TpcallNesting, CallsWithinTheLimitRun) {
   testing::Engine_case e;
   testing::run_actions(
       "DEFINE_ACTION_FUNCTION down INT_VAR n = 0 RET n BEGIN\n"
-      "  ACTION_IF n > 0 BEGIN LAF down INT_VAR n = n - 1 RET n = n END END\n"
+      "  ACTION_IF n > 0 BEGIN OUTER_SET below = n - 1 LAF down INT_VAR n = below RET n = n END END\n"
       "END\n"
       "LAF down INT_VAR n = 999 RET deep = n END\n"
       "OUTER_FOR (i = 0; i < 2000; ++i) BEGIN LAF down RET n = n END END");

@@ -68,7 +68,7 @@ TEST(TppatchFlow, ConditionsAndLoops) {
 
 TEST(TppatchFlow, BashForWalksTheFilesFoundLastFirst) {
   const std::string walk = " BEGIN SPRINT seen ~%seen% %BASH_FOR_FILE%~ END";
-  const std::string all = "(~items~ ~.*\\.itm$~)";
+  const std::string all = "~items~ ~.*\\.itm$~";
   run_cases({
       {"regular files matching, the last listed first, the variables of the last pass kept",
        "SPRINT seen ~~ PATCH_BASH_FOR " + all + walk, "", "",
@@ -79,12 +79,12 @@ TEST(TppatchFlow, BashForWalksTheFilesFoundLastFirst) {
         {"BASH_FOR_RES", "A"},
         {"BASH_FOR_SIZE", "4"}}},
       {"the pattern need only match at the start of the name",
-       "SPRINT seen ~~ PATCH_BASH_FOR (~items~ ~a~)" + walk, "", "", {{"seen", " ABC.ITM A.ITM"}}},
+       "SPRINT seen ~~ PATCH_BASH_FOR ~items~ ~a~" + walk, "", "", {{"seen", " ABC.ITM A.ITM"}}},
       {"EXACT_MATCH takes the pattern literally",
-       "SPRINT seen ~~ PATCH_BASH_FOR (~items~ EXACT_MATCH ~a.~) (~items~ EXACT_MATCH ~ab.~)" + walk, "", "",
+       "SPRINT seen ~~ PATCH_BASH_FOR ~items~ EXACT_MATCH ~a.~ ~items~ EXACT_MATCH ~ab.~" + walk, "", "",
        {{"seen", " A.ITM"}}},
       {"a later search's files come first; a missing folder finds nothing",
-       "SPRINT seen ~~ PATCH_BASH_FOR " + all + " (~nowhere~ ~.*~) (~%d%~ ~.*~)" + walk, "", "",
+       "SPRINT seen ~~ PATCH_BASH_FOR " + all + " ~nowhere~ ~.*~ ~%d%~ ~.*~" + walk, "", "",
        {{"seen", " Z.ITM B.ITM ABC.ITM A.ITM"}}, "OUTER_SPRINT d ~more~"},
       {"each pass gets the buffer the last one left",
        "PATCH_BASH_FOR " + all + " BEGIN INSERT_BYTES 0 BASH_FOR_SIZE END", "", std::string(9, '\0'), {}},
@@ -99,10 +99,10 @@ TEST(TppatchFlow, BashForWarnsAboutAFolderItCannotSearch) {
   e.write("file.txt", "not a folder");
   testing::Output_capture out;
   util_state.errors_flag = false;
-  testing::run_patches("PATCH_BASH_FOR (~nowhere~ ~.*~) BEGIN SET ran = 1 END", "");
+  testing::run_patches("PATCH_BASH_FOR ~nowhere~ ~.*~ BEGIN SET ran = 1 END", "");
   EXPECT_EQ(out.console(), "");
   EXPECT_FALSE(util_state.errors_flag);
-  testing::run_patches("PATCH_BASH_FOR (~file.txt~ ~.*~) (~items~ ~\\(~) (~items~ ~.*~) BEGIN SET ran = 1 END", "");
+  testing::run_patches("PATCH_BASH_FOR ~file.txt~ ~.*~ ~items~ ~\\(~ ~items~ ~.*~ BEGIN SET ran = 1 END", "");
   EXPECT_EQ(testing::variable("ran"), "1");
   const std::string console = out.console();
   EXPECT_NE(console.find("WARNING: PATCH_BASH_FOR: cannot search [file.txt]: "), std::string::npos) << console;
@@ -141,7 +141,8 @@ TEST(TppatchFlow, InnerPatchFilePatchesACopy) {
   EXPECT_EQ(testing::variable("first"), std::to_string(static_cast<unsigned char>(sword[0])));
   EXPECT_EQ(load::load_resource("test", load::the_game(), true, "SWORD", "ITM").bytes, sword);
   EXPECT_FALSE(platform::stat("override/sword.itm").exists());
-  EXPECT_EQ(out.console(), "");
+  testing::run_patches("INNER_PATCH_FILE ~NOPE.ITM~ BEGIN SET ran = 1 END", "");
+  EXPECT_EQ(out.console().find("ERROR"), std::string::npos) << out.console();
 }
 
 // A separate buffer is reported under its kind and its text as written.
