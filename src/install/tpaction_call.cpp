@@ -59,19 +59,14 @@ void run(const Context&, const Tp_Action::DEFINE_PATCH_FUNCTION& a) {
 }
 
 void run(const Context& c, const Tp_Action::LAUNCH_ACTION_MACRO& a) {
-  const auto& macros = tpstate::state.action_macros;
-  auto it = macros.find(var::get_string(a.macro));
-  if (it == macros.end()) throw Failure("Unknown Macro: " + a.macro);
-  const tpstate::Macro<Tp_Action_list> macro = it->second;  // the body may redefine it
+  const auto macro =
+      tpcall::definition(tpstate::state.action_macros, var::get_string(a.macro), "Unknown Macro: ", a.macro);
   tpcall::Nesting level("LAUNCH_ACTION_MACRO", a.macro);
   tpcall::run_macro(no_buffer, c.g, macro.locals, [&] { process_actions(c, macro.body); });
 }
 
 void run(const Context& c, const Tp_Action::LAUNCH_ACTION_FUNCTION& a) {
-  const auto& functions = tpstate::state.action_functions;
-  auto it = functions.find(a.function);
-  if (it == functions.end()) throw Failure("Unknown function: " + a.function);
-  const Tp_Action::DEFINE_ACTION_FUNCTION f = it->second;  // the body may redefine it
+  const auto f = tpcall::definition(tpstate::state.action_functions, a.function, "Unknown function: ", a.function);
   tpcall::Nesting level("LAUNCH_ACTION_FUNCTION", a.function);
   tpcall::run_function(no_buffer, c.g, tpcall::signature_of(f), tpcall::arguments_of(a),
                        [&] { process_actions(c, f.body); });

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "game/load.h"
 #include "tp/tp.h"
 
@@ -47,6 +48,17 @@ struct State {
   int depth = 0;  ///< macro, function and include levels open now
 };
 extern State state;
+
+/// The definition of a macro or function from its table, as a copy (its
+/// body may replace the entry while it runs). Fails with unknown followed
+/// by written (the name as the script wrote it) when key is not there.
+template <class Table>
+typename Table::mapped_type definition(const Table& table, const std::string& key, std::string_view unknown,
+                                       const std::string& written) {
+  auto it = table.find(key);
+  if (it == table.end()) throw Failure(std::string(unknown) + written);
+  return it->second;
+}
 
 /// What runs a macro's or function's body: actions in order, or patches
 /// folded over the current buffer.

@@ -122,19 +122,14 @@ void patch(const Context& c, std::string& buffer, const Tp_Patch::PATCH_REINCLUD
 }
 
 void patch(const Context& c, std::string& buffer, const Tp_Patch::LAUNCH_PATCH_MACRO& p) {
-  const auto& macros = tpstate::state.patch_macros;
-  auto it = macros.find(var::get_string(p.macro));
-  if (it == macros.end()) throw Failure("Unknown macro: " + p.macro);
-  const tpstate::Macro<Tp_Patch_list> macro = it->second;  // the body may redefine it
+  const auto macro =
+      tpcall::definition(tpstate::state.patch_macros, var::get_string(p.macro), "Unknown macro: ", p.macro);
   tpcall::Nesting level("LAUNCH_PATCH_MACRO", p.macro);
   tpcall::run_macro(buffer, c.g, macro.locals, [&] { process_patches(c, buffer, macro.body); });
 }
 
 void patch(const Context& c, std::string& buffer, const Tp_Patch::LAUNCH_PATCH_FUNCTION& p) {
-  const auto& functions = tpstate::state.patch_functions;
-  auto it = functions.find(p.function);
-  if (it == functions.end()) throw Failure("Unknown function: " + p.function);
-  const Tp_Action::DEFINE_PATCH_FUNCTION f = it->second;  // the body may redefine it
+  const auto f = tpcall::definition(tpstate::state.patch_functions, p.function, "Unknown function: ", p.function);
   tpcall::Nesting level("LAUNCH_PATCH_FUNCTION", p.function);
   tpcall::run_function(buffer, c.g, tpcall::signature_of(f), tpcall::arguments_of(p),
                        [&] { process_patches(c, buffer, f.body); });

@@ -104,10 +104,21 @@ struct Failing_case {
   Expected after;
 };
 
+void expect_failures(const std::vector<Failing_case>& cases) {
+  for (const Failing_case& c : cases) {
+    testing::Engine_case e;
+    testing::Output_capture out;
+    EXPECT_EQ(testing::failure_of([&] { testing::run_actions(c.script); }), c.failure) << c.what;
+    for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
+    EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
+    EXPECT_EQ(tpcall::state.depth, 0) << c.what;
+  }
+}
+
 // Every failure of a call leaves the caller's variables as they were
 // before it, with the function's scope closed.
 TEST(TpcallFunction, FailuresCloseTheScope) {
-  const Failing_case cases[] = {
+  expect_failures({
       {"an unknown function", "LAF g END", "Failure(\"Unknown function: g\")", {}},
       {"a function name is not substituted",
        "OUTER_SPRINT n ~f~ DEFINE_ACTION_FUNCTION f BEGIN END LAF ~%n%~ END", "Failure(\"Unknown function: %n%\")",
@@ -122,15 +133,7 @@ TEST(TpcallFunction, FailuresCloseTheScope) {
        "Failure(\"Unknown function: g\")", {{"x", "5"}, {"p", std::nullopt}}},
       {"a failing default", "DEFINE_ACTION_FUNCTION f INT_VAR p = 1 q = unset_name BEGIN END LAF f END",
        "Not_found", {{"p", std::nullopt}}},
-  };
-  for (const Failing_case& c : cases) {
-    testing::Engine_case e;
-    testing::Output_capture out;
-    EXPECT_EQ(testing::failure_of([&] { testing::run_actions(c.script); }), c.failure) << c.what;
-    for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
-    EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
-    EXPECT_EQ(tpcall::state.depth, 0) << c.what;
-  }
+  });
 }
 
 // A macro runs in its caller's variables, its locals shadowing them.
@@ -176,19 +179,13 @@ TEST(TpcallMacro, RunsInTheCallersVariablesWithShadowingLocals) {
 // A failing macro leaves its locals bound; an unknown one names itself as
 // written.
 TEST(TpcallMacro, Failures) {
-  const Failing_case cases[] = {
+  expect_failures({
       {"the body fails: the locals stay",
        "OUTER_SET x = 7 DEFINE_ACTION_MACRO m BEGIN LOCAL_SET x = 2 LAF g END END LAM m",
        "Failure(\"Unknown function: g\")", {{"x", "2"}}},
       {"an unknown macro, named before substitution", "OUTER_SPRINT m ~nothing~ LAM ~%m%~",
        "Failure(\"Unknown Macro: %m%\")", {}},
-  };
-  for (const Failing_case& c : cases) {
-    testing::Engine_case e;
-    testing::Output_capture out;
-    EXPECT_EQ(testing::failure_of([&] { testing::run_actions(c.script); }), c.failure) << c.what;
-    for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
-  }
+  });
 }
 
 // Runaway recursion through either side, or through includes, fails
