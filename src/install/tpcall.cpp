@@ -2,8 +2,11 @@
 // lookup and the nesting limit (see tpcall.h).
 #include "install/tpcall.h"
 
+#include <sys/resource.h>
+
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/format.h"
@@ -17,10 +20,25 @@ namespace kemlu::tpcall {
 
 State state;
 
+std::size_t State::default_stack_budget() {
+  constexpr std::size_t reserve = 1 << 20;
+  rlimit r{};
+  if (getrlimit(RLIMIT_STACK, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 0;
+  const auto limit = static_cast<std::size_t>(r.rlim_cur);
+  return limit > 2 * reserve ? limit - reserve : limit / 2;
+}
+
 Nesting::Nesting(std::string_view kind, std::string_view name) {
+  // The frame's own address, also where a sanitizer keeps locals elsewhere.
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (state.depth == 0) state.stack_base = here;
+  const std::size_t used = state.stack_base > here ? state.stack_base - here : here - state.stack_base;
   if (state.depth >= max_depth)
     throw Failure(sprintf("%s %s: more than %d macro, function and include levels nested (runaway recursion?)", kind,
                           name, max_depth));
+  if (state.stack_budget != 0 && used > state.stack_budget)
+    throw Failure(sprintf("%s %s: %d macro, function and include levels nested use up the stack (runaway recursion?)",
+                          kind, name, state.depth));
   ++state.depth;
 }
 
@@ -32,20 +50,24 @@ std::string local_name(const Tp_Local_Declaration& d) {
   return std::visit([](const auto& k) { return tppe::eval_pe_str(*k.variable); }, d.node);
 }
 
-void bind_local(const std::string& buffer, game& g, const Tp_Local_Declaration& d) {
+// Binds one local declaration; the name it bound.
+std::string bind_local(const std::string& buffer, game& g, const Tp_Local_Declaration& d) {
   using L = Tp_Local_Declaration;
-  std::visit(
+  return std::visit(
       [&](const auto& k) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, L::LOCAL_SET>) {
           const std::int32_t value = tppe::eval_pe(buffer, g, *k.value);
-          var::add_local_int32(tppe::eval_pe_str(*k.variable), value);
+          std::string name = tppe::eval_pe_str(*k.variable);
+          var::add_local_int32(name, value);
+          return name;
         } else {
-          const std::string name = tppe::eval_pe_str(*k.variable);
+          std::string name = tppe::eval_pe_str(*k.variable);
           std::string text;
           if constexpr (std::is_same_v<K, L::LOCAL_SPRINT>) text = tppe::eval_pe_tlk_str(g, *k.value);
           else text = tppe::eval_pe_str(*k.value);
           var::add_local_string(name, var::get_string(text));
+          return name;
         }
       },
       d.node);
@@ -94,8 +116,16 @@ List library(std::unordered_map<std::string, List>& cache, const std::string& na
 }  // namespace
 
 void run_macro(const std::string& buffer, game& g, const Tp_Local_Declaration_list& locals, const Body& body) {
-  for (const Ref<Tp_Local_Declaration>& d : locals) bind_local(buffer, g, *d);
-  body();
+  std::vector<std::string> bound;
+  bound.reserve(locals.size());
+  try {
+    for (const Ref<Tp_Local_Declaration>& d : locals) bound.push_back(bind_local(buffer, g, *d));
+    body();
+  } catch (...) {
+    // Nothing the macro shadowed stays hidden from its caller.
+    for (const std::string& name : bound) var::remove_local(name);
+    throw;
+  }
   for (const Ref<Tp_Local_Declaration>& d : locals) var::remove_local(local_name(*d));
 }
 

@@ -18,6 +18,8 @@
 // callback), or parse library files (tp_entry does).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,13 +30,15 @@
 
 namespace kemlu::tpcall {
 
-/// Macro, function and include levels that may be open at once; one more
-/// fails cleanly long before the C++ stack could run out.
+/// Macro, function and include levels that may be open at once.
 inline constexpr int max_depth = 1000;
 
 /// One open level of macro, function or include nesting, for as long as
-/// the object lives. Constructing the level beyond max_depth fails with a
-/// message naming what was being started (kind and name, as written).
+/// the object lives. A level beyond max_depth, or one that starts when the
+/// levels open have used up the stack budget (state), fails with a
+/// message naming what was being started (kind and name, as written), so
+/// that runaway recursion ends as a clean failure, never as a crash, in
+/// every build (sanitizers make the frames several times larger).
 class Nesting {
  public:
   Nesting(std::string_view kind, std::string_view name);
@@ -46,6 +50,13 @@ class Nesting {
 /// Run-wide state of the unit.
 struct State {
   int depth = 0;  ///< macro, function and include levels open now
+  /// Where the outermost open level began on the stack.
+  std::uintptr_t stack_base = 0;
+  /// How many bytes of stack the open levels may use: the process's
+  /// stack limit less a reserve for the work inside the innermost level
+  /// (0: no limit known, only max_depth counts).
+  std::size_t stack_budget = default_stack_budget();
+  static std::size_t default_stack_budget();
 };
 extern State state;
 
@@ -66,9 +77,10 @@ using Body = std::function<void()>;
 
 /// Runs a macro: binds each local declaration in order (values evaluated
 /// against buffer, "" on the action side), runs body in the caller's
-/// variables, then removes the locals again, uncovering what they hid.
-/// A failure while binding or in the body passes on with the locals bound
-/// so far left in place.
+/// variables, then removes the locals again (each name evaluated anew),
+/// uncovering what they hid. A failure while binding or in the body
+/// removes the locals bound so far before it passes on, so that the
+/// caller's variables come back in every case.
 void run_macro(const std::string& buffer, game& g, const Tp_Local_Declaration_list& locals, const Body& body);
 
 /// The parameters of a function's definition (DEFINE_ACTION_FUNCTION and

@@ -109,6 +109,7 @@ void expect_failures(const std::vector<Failing_case>& cases) {
     testing::Engine_case e;
     testing::Output_capture out;
     EXPECT_EQ(testing::failure_of([&] { testing::run_actions(c.script); }), c.failure) << c.what;
+    EXPECT_EQ(out.console().find("ends early"), std::string::npos) << c.what << ": the whole script was read";
     for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
     EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
     EXPECT_EQ(tpcall::state.depth, 0) << c.what;
@@ -176,13 +177,17 @@ TEST(TpcallMacro, RunsInTheCallersVariablesWithShadowingLocals) {
   }
 }
 
-// A failing macro leaves its locals bound; an unknown one names itself as
-// written.
+// A failing macro uncovers its caller's variables all the same; an unknown
+// one names itself as written.
 TEST(TpcallMacro, Failures) {
   expect_failures({
-      {"the body fails: the locals stay",
-       "OUTER_SET x = 7 DEFINE_ACTION_MACRO m BEGIN LOCAL_SET x = 2 LAF g END END LAM m",
-       "Failure(\"Unknown function: g\")", {{"x", "2"}}},
+      {"the body fails: the locals are removed",
+       "OUTER_SET x = 7 DEFINE_ACTION_MACRO m BEGIN LOCAL_SET x = 2 LOCAL_SET y = 3 OUTER_SET z = x LAF g END END\n"
+       "LAM m",
+       "Failure(\"Unknown function: g\")", {{"x", "7"}, {"y", std::nullopt}, {"z", "2"}}},
+      {"a local fails: those bound before it are removed",
+       "OUTER_SET x = 7 DEFINE_ACTION_MACRO m BEGIN LOCAL_SET x = 2 LOCAL_SET y = unset_name END LAM m",
+       "Not_found", {{"x", "7"}, {"y", std::nullopt}}},
       {"an unknown macro, named before substitution", "OUTER_SPRINT m ~nothing~ LAM ~%m%~",
        "Failure(\"Unknown Macro: %m%\")", {}},
   });
@@ -229,7 +234,23 @@ TEST(TpcallNesting, RecursionPastTheLimitFailsCleanly) {
     EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << ": " << failure;
     EXPECT_EQ(tpcall::state.depth, 0) << c.what;
     EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
+    EXPECT_EQ(testing::variable("n"), std::nullopt) << c.what << ": no level's binding is left";
   }
+}
+
+// Levels whose frames are large run out of their stack budget before
+// they reach the depth limit: that too is a clean failure.
+TEST(TpcallNesting, TheStackBudgetEndsRecursionBeforeTheDepthLimit) {
+  testing::Engine_case e;
+  testing::run_actions("DEFINE_ACTION_FUNCTION r BEGIN ACTION_IF 1 BEGIN LAF r END END END");
+  tpcall::state.stack_budget = 64 * 1024;
+  testing::Output_capture out;
+  const std::string failure = testing::failure_of([] { testing::run_actions("LAF r END"); });
+  EXPECT_NE(failure.find("LAUNCH_ACTION_FUNCTION r: "), std::string::npos) << failure;
+  EXPECT_NE(failure.find(" macro, function and include levels nested use up the stack"), std::string::npos)
+      << failure;
+  EXPECT_EQ(tpcall::state.depth, 0);
+  EXPECT_EQ(var::state.variables.saves(), 0u);
 }
 
 // The limit counts open levels, not calls: a chain exactly as deep as the
