@@ -30,16 +30,16 @@ TEST(TpactionCallInclude, ParsesOnceRunsEveryTimeAndRereadsOnReinclude) {
   testing::Output_capture out;
   Debug_vorn debug;
   testing::run_actions("OUTER_SET n = 0 INCLUDE ~lib.tpa~ INCLUDE ~lib.tpa~");
-  EXPECT_EQ(testing::variable("n"), "2");
+  EXPECT_EQ(testing::bound_text("n"), "2");
   EXPECT_EQ(out.console(), "Loading lib.tpa...\nlib.tpa is already loaded, restoring the image...\n");
 
   e.write("lib.tpa", "OUTER_SET n = 100");
   testing::run_actions("INCLUDE ~lib.tpa~");
-  EXPECT_EQ(testing::variable("n"), "3") << "the cached text runs";
+  EXPECT_EQ(testing::bound_text("n"), "3") << "the cached text runs";
   testing::run_actions("REINCLUDE ~lib.tpa~");
-  EXPECT_EQ(testing::variable("n"), "100") << "the new text runs";
+  EXPECT_EQ(testing::bound_text("n"), "100") << "the new text runs";
   testing::run_actions("INCLUDE ~lib.tpa~ INCLUDE ~./lib.tpa~");
-  EXPECT_EQ(testing::variable("n"), "100");
+  EXPECT_EQ(testing::bound_text("n"), "100");
   EXPECT_EQ(tpstate::state.include_cache.size(), 2u) << "one entry per written name";
 }
 
@@ -54,8 +54,8 @@ TEST(TpactionCallInclude, NamesGoThroughSubstitutionAndTheFileNameLayer) {
       "OUTER_SPRINT mod ~MYMOD~\n"
       "INCLUDE ~%mod%/LIB/foo.tpa~\n"
       "LAF from_lib RET v = v END");
-  EXPECT_EQ(testing::variable("found"), "2");
-  EXPECT_EQ(testing::variable("v"), "4") << "definitions made by a library stay";
+  EXPECT_EQ(testing::bound_text("found"), "2");
+  EXPECT_EQ(testing::bound_text("v"), "4") << "definitions made by a library stay";
   EXPECT_EQ(tpstate::state.include_cache.count("MYMOD/LIB/foo.tpa"), 1u);
 }
 
@@ -68,13 +68,13 @@ TEST(TpactionCallInclude, AParseFailureKeepsTheCache) {
   testing::Output_capture out;
   testing::run_actions("OUTER_SET n = 0");
   EXPECT_THROW(testing::run_actions("INCLUDE ~good.tpa~ ~bad.tpa~ ~good.tpa~"), Parse_error);
-  EXPECT_EQ(testing::variable("n"), "1");
+  EXPECT_EQ(testing::bound_text("n"), "1");
   EXPECT_EQ(tpstate::state.include_cache.count("bad.tpa"), 0u);
 
   e.write("good.tpa", "OUTER_SET = =");
   EXPECT_THROW(testing::run_actions("REINCLUDE ~good.tpa~"), Parse_error);
   testing::run_actions("INCLUDE ~good.tpa~");
-  EXPECT_EQ(testing::variable("n"), "2") << "the text parsed before still runs";
+  EXPECT_EQ(testing::bound_text("n"), "2") << "the text parsed before still runs";
 
   EXPECT_THROW(testing::run_actions("INCLUDE ~missing.tpa~"), Error);
   EXPECT_EQ(tpstate::state.include_cache.count("missing.tpa"), 0u);
@@ -85,8 +85,8 @@ TEST(TpactionCallInclude, ALibraryMayReincludeItself) {
   testing::Engine_case e;
   e.write("lib.tpa", "OUTER_SET n = n + 1 ACTION_IF n < 3 BEGIN REINCLUDE ~lib.tpa~ END OUTER_SET after = n");
   testing::run_actions("OUTER_SET n = 0 INCLUDE ~lib.tpa~");
-  EXPECT_EQ(testing::variable("n"), "3");
-  EXPECT_EQ(testing::variable("after"), "3");
+  EXPECT_EQ(testing::bound_text("n"), "3");
+  EXPECT_EQ(testing::bound_text("after"), "3");
 }
 
 // LOAD_TRA adds its files to the translation table in force, in order.

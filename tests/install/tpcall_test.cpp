@@ -31,7 +31,7 @@ struct Case {
 };
 
 void expect_variables(const Case& c) {
-  for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
+  for (const auto& [name, value] : c.after) EXPECT_EQ(testing::bound_text(name), value) << c.what << ": " << name;
 }
 
 // What a function sees, binds and hands back.
@@ -110,7 +110,7 @@ void expect_failures(const std::vector<Failing_case>& cases) {
     testing::Output_capture out;
     EXPECT_EQ(testing::failure_of([&] { testing::run_actions(c.script); }), c.failure) << c.what;
     EXPECT_EQ(out.console().find("ends early"), std::string::npos) << c.what << ": the whole script was read";
-    for (const auto& [name, value] : c.after) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
+    for (const auto& [name, value] : c.after) EXPECT_EQ(testing::bound_text(name), value) << c.what << ": " << name;
     EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
     EXPECT_EQ(tpcall::state.depth, 0) << c.what;
   }
@@ -234,7 +234,7 @@ TEST(TpcallNesting, RecursionPastTheLimitFailsCleanly) {
     EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << ": " << failure;
     EXPECT_EQ(tpcall::state.depth, 0) << c.what;
     EXPECT_EQ(var::state.variables.saves(), 0u) << c.what;
-    EXPECT_EQ(testing::variable("n"), std::nullopt) << c.what << ": no level's binding is left";
+    EXPECT_EQ(testing::bound_text("n"), std::nullopt) << c.what << ": no level's binding is left";
   }
 }
 
@@ -263,7 +263,7 @@ TEST(TpcallNesting, CallsWithinTheLimitRun) {
       "END\n"
       "LAF down INT_VAR n = 999 RET deep = n END\n"
       "OUTER_FOR (i = 0; i < 2000; ++i) BEGIN LAF down RET n = n END END");
-  EXPECT_EQ(testing::variable("deep"), "0");
+  EXPECT_EQ(testing::bound_text("deep"), "0");
   EXPECT_EQ(tpcall::state.depth, 0);
 }
 

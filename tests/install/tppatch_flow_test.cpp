@@ -41,7 +41,7 @@ void run_cases(const std::vector<Case>& cases) {
     e.write("more/Z.ITM", "z");
     testing::run_actions(c.setup);
     EXPECT_EQ(testing::run_patches(c.patches, c.before), c.after) << c.what;
-    for (const auto& [name, value] : c.variables) EXPECT_EQ(testing::variable(name), value) << c.what << ": " << name;
+    for (const auto& [name, value] : c.variables) EXPECT_EQ(testing::bound_text(name), value) << c.what << ": " << name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(TppatchFlow, BashForWarnsAboutAFolderItCannotSearch) {
   EXPECT_EQ(out.console(), "");
   EXPECT_FALSE(util_state.errors_flag);
   testing::run_patches("PATCH_BASH_FOR ~file.txt~ ~.*~ ~items~ ~\\(~ ~items~ ~.*~ BEGIN SET ran = 1 END", "");
-  EXPECT_EQ(testing::variable("ran"), "1");
+  EXPECT_EQ(testing::bound_text("ran"), "1");
   const std::string console = out.console();
   EXPECT_NE(console.find("WARNING: PATCH_BASH_FOR: cannot search [file.txt]: "), std::string::npos) << console;
   EXPECT_NE(console.find("WARNING: PATCH_BASH_FOR: cannot search [items]: "), std::string::npos) << console;
@@ -137,8 +137,8 @@ TEST(TppatchFlow, InnerPatchFilePatchesACopy) {
                                  "SET size = BUFFER_LENGTH READ_BYTE 0 first WRITE_BYTE 0 0 END",
                                  "buf"),
             "buf");
-  EXPECT_EQ(testing::variable("size"), std::to_string(sword.size()));
-  EXPECT_EQ(testing::variable("first"), std::to_string(static_cast<unsigned char>(sword[0])));
+  EXPECT_EQ(testing::bound_text("size"), std::to_string(sword.size()));
+  EXPECT_EQ(testing::bound_text("first"), std::to_string(static_cast<unsigned char>(sword[0])));
   EXPECT_EQ(load::load_resource("test", load::the_game(), true, "SWORD", "ITM").bytes, sword);
   EXPECT_FALSE(platform::stat("override/sword.itm").exists());
   testing::run_patches("INNER_PATCH_FILE ~NOPE.ITM~ BEGIN SET ran = 1 END", "");
@@ -172,7 +172,7 @@ TEST(TppatchFlow, InnerActionFollowsTheActionFailurePolicy) {
     EXPECT_EQ(testing::failure_of([&] { testing::run_patches(script, "b"); }),
               "Failure(\"Unknown function: missing\")");
     EXPECT_EQ(out.console(), "Stopping installation because of error.\n");
-    EXPECT_EQ(testing::variable("after"), std::nullopt);
+    EXPECT_EQ(testing::bound_text("after"), std::nullopt);
   }
   {
     testing::Engine_case e;
@@ -181,7 +181,7 @@ TEST(TppatchFlow, InnerActionFollowsTheActionFailurePolicy) {
     EXPECT_EQ(testing::run_patches(script, "b"), "b");
     settings.continue_on_error = false;
     EXPECT_EQ(out.console(), "WARNING: Continuing despite [Failure(\"Unknown function: missing\")]\n");
-    EXPECT_EQ(testing::variable("after"), "1");
+    EXPECT_EQ(testing::bound_text("after"), "1");
     util_state.errors_flag = false;
   }
 }
@@ -198,18 +198,18 @@ TEST(TppatchFlowInclude, ParsesOnceAndAppliesEveryTime) {
   util_state.debug_internal_flag = true;
   EXPECT_EQ(testing::run_patches("SET n = 0 PATCH_INCLUDE ~MyMod\\Lib.TPP~ ~MyMod\\Lib.TPP~", ""), std::string(2, '\0'));
   util_state.debug_internal_flag = false;
-  EXPECT_EQ(testing::variable("n"), "2");
+  EXPECT_EQ(testing::bound_text("n"), "2");
   EXPECT_EQ(out.console(), "Loading MyMod\\Lib.TPP...\nMyMod\\Lib.TPP is already loaded, restoring the image...\n");
 
   e.write("mymod/lib.tpp", "SET n = 100");
   testing::run_patches("PATCH_INCLUDE ~MyMod\\Lib.TPP~", "");
-  EXPECT_EQ(testing::variable("n"), "3");
+  EXPECT_EQ(testing::bound_text("n"), "3");
   testing::run_patches("PATCH_REINCLUDE ~MyMod\\Lib.TPP~", "");
-  EXPECT_EQ(testing::variable("n"), "100");
+  EXPECT_EQ(testing::bound_text("n"), "100");
 
   testing::run_patches("SET m = 0 SPRINT a ~first~ PATCH_INCLUDE ~%a%.tpp~ ~%a%.tpp~", "");
-  EXPECT_EQ(testing::variable("m"), "2");
-  EXPECT_EQ(testing::variable("second"), std::nullopt);
+  EXPECT_EQ(testing::bound_text("m"), "2");
+  EXPECT_EQ(testing::bound_text("second"), std::nullopt);
 }
 
 TEST(TppatchFlowInclude, AParseFailureFailsAfterTheEarlierFiles) {
