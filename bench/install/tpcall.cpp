@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 100000;
   for (int n : {10000, 100000}) {
     const double s = time_calls(n, calls);
-    std::printf("%d LAUNCH_PATCH_FUNCTION calls (2 INT_VAR, 1 STR_VAR, 1 RET) over %d variables: %.3f s (%.2f us each)\n",
+    std::printf("%d LAUNCH_PATCH_FUNCTION calls (2 INT_VAR, 1 STR_VAR, 1 RET) over %d variables: %.3f s (%.2f us "
+                "each)\n",
                 calls, n, s, s * 1e6 / calls);
   }
   return 0;

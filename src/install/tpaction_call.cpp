@@ -17,7 +17,6 @@
 // earlier one of that name; nothing in a body is evaluated until a launch.
 #include "install/tpaction_kinds.h"
 
-#include "base/error.h"
 #include "base/util.h"
 #include "base/var.h"
 #include "install/tpcall.h"

@@ -29,7 +29,8 @@ void search_directory(const std::string& dir, const regexp::Regexp& pattern, std
 std::vector<std::string> find_files(std::string_view kind, const Str_Reg_list& search) {
   std::vector<Str_Reg> triples;
   triples.reserve(search.size());
-  for (const Str_Reg& t : search) triples.push_back({var::get_string(t.directory), t.exact_match, var::get_string(t.pattern)});
+  for (const Str_Reg& t : search)
+    triples.push_back({var::get_string(t.directory), t.exact_match, var::get_string(t.pattern)});
   std::vector<std::string> found;
   for (const Str_Reg& t : triples) {
     if (!platform::stat(t.directory).exists()) continue;

@@ -34,10 +34,11 @@ Nesting::Nesting(std::string_view kind, std::string_view name) {
   if (state.depth == 0) state.stack_base = here;
   const std::size_t used = state.stack_base > here ? state.stack_base - here : here - state.stack_base;
   if (state.depth >= max_depth)
-    throw Failure(sprintf("%s %s: more than %d macro, function and include levels nested (runaway recursion?)", kind,
+    throw Failure(sprintf("%s %s: more than %d nested macro, function and include levels (runaway recursion?)", kind,
                           name, max_depth));
   if (state.stack_budget != 0 && used > state.stack_budget)
-    throw Failure(sprintf("%s %s: %d macro, function and include levels nested use up the stack (runaway recursion?)",
+    throw Failure(sprintf("%s %s: %d nested macro, function and include levels have used up the stack "
+                          "(runaway recursion?)",
                           kind, name, state.depth));
   ++state.depth;
 }

@@ -20,7 +20,6 @@
 // | LAUNCH_PATCH_FUNCTION | LAUNCH_PATCH_FUNCTION / LPF / LAUNCH_FUNCTION_PATCH name [INT_VAR] [STR_VAR] [RET] END | after the function's body |
 #include "install/tppatch_kinds.h"
 
-#include "base/error.h"
 #include "base/util.h"
 #include "base/var.h"
 #include "install/tpbash_for.h"

@@ -47,7 +47,8 @@ TEST(TpactionCallInclude, ParsesOnceRunsEveryTimeAndRereadsOnReinclude) {
 // a script gives: either separator, any letter case.
 TEST(TpactionCallInclude, NamesGoThroughSubstitutionAndTheFileNameLayer) {
   testing::Engine_case e;
-  e.write("mymod/lib/foo.tpa", "OUTER_SET found = found + 1 DEFINE_ACTION_FUNCTION from_lib RET v BEGIN OUTER_SET v = 4 END");
+  e.write("mymod/lib/foo.tpa",
+          "OUTER_SET found = found + 1 DEFINE_ACTION_FUNCTION from_lib RET v BEGIN OUTER_SET v = 4 END");
   testing::run_actions(
       "OUTER_SET found = 0\n"
       "INCLUDE ~MyMod\\Lib\\Foo.TPA~\n"

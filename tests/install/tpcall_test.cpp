@@ -247,7 +247,7 @@ TEST(TpcallNesting, TheStackBudgetEndsRecursionBeforeTheDepthLimit) {
   testing::Output_capture out;
   const std::string failure = testing::failure_of([] { testing::run_actions("LAF r END"); });
   EXPECT_NE(failure.find("LAUNCH_ACTION_FUNCTION r: "), std::string::npos) << failure;
-  EXPECT_NE(failure.find(" macro, function and include levels nested use up the stack"), std::string::npos)
+  EXPECT_NE(failure.find(" nested macro, function and include levels have used up the stack"), std::string::npos)
       << failure;
   EXPECT_EQ(tpcall::state.depth, 0);
   EXPECT_EQ(var::state.variables.saves(), 0u);

@@ -196,7 +196,8 @@ TEST(TppatchFlowInclude, ParsesOnceAndAppliesEveryTime) {
   e.write("second.tpp", "SET second = 1");
   testing::Output_capture out;
   util_state.debug_internal_flag = true;
-  EXPECT_EQ(testing::run_patches("SET n = 0 PATCH_INCLUDE ~MyMod\\Lib.TPP~ ~MyMod\\Lib.TPP~", ""), std::string(2, '\0'));
+  EXPECT_EQ(testing::run_patches("SET n = 0 PATCH_INCLUDE ~MyMod\\Lib.TPP~ ~MyMod\\Lib.TPP~", ""),
+            std::string(2, '\0'));
   util_state.debug_internal_flag = false;
   EXPECT_EQ(testing::bound_text("n"), "2");
   EXPECT_EQ(out.console(), "Loading MyMod\\Lib.TPP...\nMyMod\\Lib.TPP is already loaded, restoring the image...\n");
