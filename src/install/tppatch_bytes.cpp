@@ -1,8 +1,9 @@
 // Byte reads and writes: the patches that edit binary game files field by
 // field. Every offset, size and count is checked against the buffer before
 // a byte is read or written; a range that does not fit (a negative offset,
-// size or count included) prints the kind's ERROR line naming the file and
-// fails, unless a read has an ELSE default.
+// size or count included) prints the kind's out-of-bounds line (naming the
+// file for the reads and writes) and fails, unless a read has an ELSE
+// default.
 //
 // | kind | written | effect |
 // |---|---|---|
