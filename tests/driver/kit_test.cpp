@@ -10,6 +10,7 @@
 #include "base/util.h"
 #include "support/game_fixture.h"
 #include "support/resource_fixture.h"
+#include "support/run_program.h"
 #include "support/test_support.h"
 #include "tp/tp_entry.h"
 
@@ -46,7 +47,7 @@ class Kit : public ::testing::Test {
     table("K_F_E", "   KIT\n0 1\n");
     table("25STWEAP", "   BERSERKERX BERSERKER\nROW1 1 2\nROW2 3 4\n");
     table("LUABBR", "  ABBREV\nBERSERKERXX Zz\nBERSERKER FiB\n");  // none for BERSERKERX
-    table("CLABFI02", "  1 2 3\nABILITY1 GA_SPCL321 **** AP_SPCL322\nABILITY2 **** **** GA_SPCL321\n");
+    table("CLABFI02", "  1 2 3\nABILITY1 GA_SPCL321 **** AP_SPCL322\nABILITY2 **** **** GA_SPCL321\nABILITY3 GA_../SPX\n");
     table("CLABFI01", "  1\nABILITY1 ****\n");
     f.file("override/SPCL321.SPL", testing::item_file("SPL V1  ", {{8, 10}}, {}));
     out = dir.str() + "/out";
@@ -132,6 +133,8 @@ TEST_F(Kit, EveryKitAboveTheNumberBecomesAddKitText) {
   EXPECT_EQ(util_state.return_value, 1);
   EXPECT_NE(console.find("Kit.extract: cannot find line starting with ~BERSERKERX~\n"), std::string::npos);
   EXPECT_FALSE(file_exists(dir.str() + "/sub/EVIL.2DA"));
+  EXPECT_NE(console.find("WARNING: Kit.extract: spell not copied: [../SPX] is no file name for the output folder\n"),
+            std::string::npos);
 }
 
 TEST_F(Kit, TheTextReadsBackAsTheKitsRows) {
@@ -161,6 +164,22 @@ TEST_F(Kit, FromTheLastKitOnlyTheSnippetsOfTheFolder) {
   dir.write("out/MINE.SPL", testing::item_file("SPL V1  ", {{12, 13}}, {}));
   EXPECT_EQ(extract(3), copy("MINE.SPL") + "  SAY NAME2 ~Other~ ~Other~\n");
   EXPECT_EQ(util_state.return_value, 0);
+}
+
+// The binary: the kits after the number given, the failed kit reported and
+// the run ended normally with status 1.
+TEST_F(Kit, TheOptionEndsTheRunWithStatus1AfterAFailedKit) {
+  f.build();
+  testing::Program_run r;
+  r.argv = {KEMLU_BINARY, "--no-exit-pause", "--game", f.path(), "--extract-kits", "1", "--out", "out"};
+  r.cwd = dir.str();
+  const testing::Program_result res = testing::run_program(r);
+  EXPECT_EQ(res.status, 1) << res.out << res.err;
+  EXPECT_EQ(res.out.find("ADD_KIT ~BERSERKER~"), std::string::npos);
+  EXPECT_NE(res.out.find("\nKit.extract: ~2 BADKIT"), std::string::npos) << res.out;
+  EXPECT_NE(res.out.find("ADD_KIT ~BERSERKERX~\n"), std::string::npos) << res.out;
+  EXPECT_EQ(res.out.find("FATAL ERROR"), std::string::npos) << res.out;
+  EXPECT_EQ(testing::read_file(out + "/CLABMISS.2DA"), testing::read_file(f.at("override/CLABFI01.2DA")));
 }
 
 TEST_F(Kit, AMissingStartTableFailsTheMode) {
