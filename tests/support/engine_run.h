@@ -1,0 +1,44 @@
+// Runs installation-script snippets through the real grammar and the
+// engine, for the engine's case tables:
+//
+//   testing::Game_fixture f; ...; f.build();
+//   testing::Game_in_use g(f);
+//   testing::run_actions("OUTER_SET x = 3 PRINT ~%x%~");
+//   std::string b = testing::run_patches("WRITE_BYTE 0 7", std::string(4, '\0'));
+//
+// Snippets are parsed as a TPA (actions) or TPP (patches) text with the
+// two-grammar rule of the entry points, and run against the current game
+// with no language chosen and an empty TP2 file. Failures pass to the
+// caller, after the engine has printed what it prints.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "install/tpaction.h"
+#include "tp/tp.h"
+
+namespace kemlu::testing {
+
+/// The actions of a TPA text; a parse failure passes on.
+Tp_Action_list parse_actions(const std::string& text);
+/// The patches of a TPP text; a parse failure passes on.
+Tp_Patch_list parse_patches(const std::string& text);
+
+/// A TP2 installation's frame for snippets: the language choice and the
+/// TP2 file the actions see (both empty unless a test sets them).
+struct Snippet_frame {
+  std::optional<Tp_Lang> language;
+  Tp_File tp_file;
+  tpaction::Context context();
+};
+
+/// Parses text as actions and runs them in order against the current game.
+void run_actions(const std::string& text, Snippet_frame& frame);
+void run_actions(const std::string& text);
+
+/// Parses text as patches and folds them over buffer (reported as file);
+/// returns the result.
+std::string run_patches(const std::string& text, std::string buffer, const std::string& file = "snippet");
+
+}  // namespace kemlu::testing
