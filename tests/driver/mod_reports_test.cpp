@@ -1,8 +1,9 @@
 // The mod and resource reports end to end, the kemlu binary run in a
-// folder holding mods, their backup folders and Kemlu.log: the change log
-// of resources across the logged components (MAPPINGS paths with "/" and
-// "\", and paths alone), its failures, Kemlu.log rewritten with component
-// names, and the effect lists of items, spells and effect files.
+// folder holding mods, their backup folders and Kemlu.log: the languages
+// and components of a TP2 file, the change log of resources across the
+// logged components (MAPPINGS paths with "/" and "\", and paths alone)
+// and its failures, Kemlu.log rewritten with component names, and the
+// effect lists of items, spells and effect files.
 #include "driver/mod_reports.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,84 @@
 #include "support/resource_fixture.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
+#include "tp/load_files.h"
 
 namespace kemlu {
 namespace {
 
-class ModReports : public ::testing::Test {
+// The kemlu binary, without a game, in a folder of its own.
+class In_folder : public ::testing::Test {
+ protected:
+  testing::Program_result run(std::vector<std::string> args) {
+    testing::Program_run r;
+    r.argv = {KEMLU_BINARY, "--nogame", "--no-exit-pause"};
+    r.argv.insert(r.argv.end(), args.begin(), args.end());
+    r.cwd = dir.str();
+    return testing::run_program(r);
+  }
+  testing::Temp_dir dir;
+};
+
+// --- what a mod offers --------------------------------------------------------------
+
+class TpReports : public In_folder {
+ protected:
+  void SetUp() override {
+    dir.write("mymod.tp2",
+              "BACKUP ~mymod/backup~\nAUTHOR ~me~\nVERSION @100\n"
+              "LANGUAGE ~English~ english ~mymod/english/setup.tra~\n"
+              "LANGUAGE ~Francais~ french ~mymod/french/setup.tra~\n"
+              "BEGIN @1\nBEGIN @2 SUBCOMPONENT @10\nBEGIN ~Third~ DESIGNATED 10\nBEGIN @4 DESIGNATED 12\n");
+    dir.write("mymod/english/setup.tra", "@1 = ~First~ @2 = ~Second~ @10 = ~Group~ @4 = ~Fourth~ @100 = ~v1~\n");
+    dir.write("mymod/french/setup.tra", "@1 = ~Premier~ @2 = ~Deuxieme~ @10 = ~Groupe~ @100 = ~v1 fr~\n");
+  }
+};
+
+TEST_F(TpReports, ListLanguages) {
+  auto r = run({"--list-languages", "mymod.tp2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\n0:English\n1:Francais\n"), std::string::npos) << r.out;
+}
+
+TEST_F(TpReports, ListComponentsInEachLanguage) {
+  auto r = run({"--list-components", "mymod.tp2", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("~MYMOD.TP2~ #0 #0 // First: v1\n"
+                       "~MYMOD.TP2~ #0 #1 // Group -> Second: v1\n"
+                       "~MYMOD.TP2~ #0 #10 // Third: v1\n"
+                       "~MYMOD.TP2~ #0 #12 // Fourth: v1\n"),
+            std::string::npos)
+      << r.out;
+  // French lacks @4: the name shows as undefined, after the error.
+  r = run({"--list-components", "mymod.tp2", "1"});
+  EXPECT_NE(r.out.find("ERROR: No translation provided for @4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("~MYMOD.TP2~ #1 #0 // Premier: v1 fr\n"
+                       "~MYMOD.TP2~ #1 #1 // Groupe -> Deuxieme: v1 fr\n"
+                       "~MYMOD.TP2~ #1 #10 // Third: v1 fr\n"
+                       "~MYMOD.TP2~ #1 #12 // UNDEFINED STRING:   @4: v1 fr\n"),
+            std::string::npos)
+      << r.out;
+  // The short form, and to a file.
+  r = run({"--quick-log", "--out", "list.txt", "--list-components", "mymod.tp2", "0"});
+  EXPECT_EQ(dir.read("list.txt"), "~MYMOD.TP2~ #0 #0\n~MYMOD.TP2~ #0 #1\n~MYMOD.TP2~ #0 #10\n~MYMOD.TP2~ #0 #12\n");
+}
+
+TEST_F(TpReports, ComponentNamesComeFromTrbFilesToo) {
+  dir.write("trbmod.tp2", "BACKUP ~b~\nAUTHOR ~me~\nLANGUAGE ~English~ english ~trbmod/setup.trb~\nBEGIN @1\n");
+  dir.write("trbmod/setup.trb", load_files::encode_trb({{1, tlk_string::local_string({"From the TRB", "", "From the TRB", ""})}}));
+  auto r = run({"--list-components", "trbmod.tp2", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("~TRBMOD.TP2~ #0 #0 // From the TRB\n"), std::string::npos) << r.out;
+}
+
+TEST_F(TpReports, AMissingTp2EndsTheRun) {
+  auto r = run({"--list-components", "none.tp2", "0"});
+  EXPECT_NE(r.out.find("FATAL ERROR: Sys_error"), std::string::npos) << r.out;
+}
+
+// --- what the installed mods did ------------------------------------------------------
+
+class ModReports : public In_folder {
  protected:
   void SetUp() override {
     dir.write("mymod.tp2",
@@ -38,14 +112,6 @@ class ModReports : public ::testing::Test {
     dir.write("mymod/backup/1/MAPPINGS.1", "override/new.itm\noverride/sw1h01.itm mymod/backup/1/gone.itm\n");
     dir.write("out/keep", "");
   }
-  testing::Program_result run(std::vector<std::string> args) {
-    testing::Program_run r;
-    r.argv = {KEMLU_BINARY, "--nogame", "--no-exit-pause"};
-    r.argv.insert(r.argv.end(), args.begin(), args.end());
-    r.cwd = dir.str();
-    return testing::run_program(r);
-  }
-  testing::Temp_dir dir;
 };
 
 TEST_F(ModReports, TheChangeLogOfResourcesAcrossTheLoggedComponents) {
