@@ -20,9 +20,9 @@ namespace kemlu::mod_reports {
 namespace {
 
 // The path and copy of a MAPPINGS line that is not empty; the copy is
-// empty for a file that did not exist, whose line is its path alone (in
-// the quotes the writer gives such a path when it needs them). So that
-// line reads like the line of a path with a copy.
+// empty for a file that did not exist. Such a line is the path alone, in
+// the quotes the writer gives a path when it needs them, so with a copy
+// added it reads as the line of the same path with a copy.
 Mapping mapping_of(std::string_view line) {
   if (auto m = read_mappings_line(line)) return *m;
   if (auto m = read_mappings_line(std::string(line) + " ?")) return {m->path, ""};
