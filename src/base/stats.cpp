@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "base/format.h"
 
@@ -12,9 +13,16 @@ State state;
 
 double now() {
   if (state.clock) return state.clock();
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+  timespec tick{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &tick);
+  const long long t = static_cast<long long>(tick.tv_sec) * 1000000000LL + tick.tv_nsec;
+  if (t != state.cpu_tick) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+    state.cpu_tick = t;
+  }
+  return state.cpu_seconds;
 }
 
 void begin_section() { state.frames.push_back(stats_frame{now(), 0.0}); }

@@ -23,9 +23,19 @@ struct State {
   std::vector<stats_frame> frames{stats_frame{}};  ///< root frame first, never popped
   std::map<std::string, double, std::less<>> timings;  ///< label -> exclusive seconds
   std::function<double()> clock;  ///< process user CPU seconds; tests inject one
+  /// The last reading of the CPU time and the coarse wall-clock tick it
+  /// was taken in (see now()).
+  double cpu_seconds = 0.0;
+  long long cpu_tick = -1;
 };
 extern State state;
 
+/// The process's user CPU seconds. The reading is a system call that
+/// costs as much as a small section itself, so it is taken again only
+/// once the coarse wall clock (a few milliseconds of resolution, read
+/// without a system call) has moved on: a section much shorter than that
+/// tick is charged in aggregate, the time since the last reading going
+/// to the section open when the tick passes.
 double now();
 void begin_section();
 void end_section(std::string_view label);

@@ -62,9 +62,14 @@ const std::string* match(const Listing& l, const std::string& component) {
   return &it->second.front();
 }
 
+// A listing changed (or may have): the remembered answers of exists()
+// no longer hold.
+void listings_changed() { state.existence.clear(); }
+
 // Forgets the listings of a folder and of everything below it.
 void forget_below(const std::string& path) {
   if (path.empty()) return;
+  listings_changed();
   std::string prefix = path == "/" ? path : path + "/";
   for (auto it = state.listings.begin(); it != state.listings.end();) {
     if (it->first == path || it->first.compare(0, prefix.size(), prefix) == 0) it = state.listings.erase(it);
@@ -75,6 +80,7 @@ void forget_below(const std::string& path) {
 // The name now exists on disk: make the cache say so.
 void note_created(const Resolved& r) {
   if (r.leaf.empty()) return;
+  listings_changed();
   auto own = state.listings.find(r.path);  // a failed listing of it, if it was ever tried
   if (own != state.listings.end() && !own->second.ok) state.listings.erase(own);
   if (r.found) return;
@@ -88,6 +94,7 @@ void note_created(const Resolved& r) {
 // The name is gone from disk.
 void note_removed(const Resolved& r) {
   if (r.leaf.empty()) return;
+  listings_changed();
   forget_below(r.path);
   auto it = state.listings.find(r.parent);
   if (it == state.listings.end() || !it->second.ok) return;
@@ -106,6 +113,7 @@ void after_call(const Resolved& r, int err) {
     if (!r.found) note_created(r);
   } else if (err == ENOENT && r.found) {
     state.listings.erase(r.parent);
+    listings_changed();
   }
 }
 
@@ -118,6 +126,7 @@ void use_disk(Disk& d) {
 
 void forget_listings() {
   state.listings.clear();
+  listings_changed();
   state.cwd.clear();
 }
 
@@ -209,6 +218,16 @@ File_status stat(const std::string& name) {
   return s;
 }
 
+bool exists(const std::string& name) {
+  if (auto it = state.existence.find(name); it != state.existence.end()) return it->second;
+  const bool found = stat(name).exists();
+  // Many different names between two changes: start the memory afresh
+  // rather than let it grow without bound.
+  if (state.existence.size() >= 65536) state.existence.clear();
+  state.existence.emplace(name, found);
+  return found;
+}
+
 std::vector<std::string> list_directory(const std::string& name) {
   Resolved r = resolve(name);
   Listing fresh = read_listing(r.path);
@@ -224,6 +243,7 @@ std::vector<std::string> list_directory(const std::string& name) {
   });
   after_call(r, 0);
   state.listings.insert_or_assign(r.path, std::move(fresh));
+  listings_changed();
   return out;
 }
 

@@ -10,7 +10,8 @@
 // file.
 //
 // Folder listings are read once and cached; the program's own creates,
-// renames and deletes keep the cache right. Whatever changes files behind
+// renames and deletes keep the cache right, and so do the answers of
+// exists(), which are forgotten with every change of a listing. Whatever changes files behind
 // the program's back (an external command) must be followed by
 // forget_listings(). Listings handed out are sorted by the case-folded
 // name, the order a Windows user sees.
@@ -43,6 +44,9 @@ struct State {
   Disk* disk = nullptr;  ///< the real disk unless a test put another in
   std::string cwd;       ///< read from the disk when first needed
   std::unordered_map<std::string, Listing> listings;
+  /// Answers of exists() by the name as asked, dropped whenever a listing
+  /// changes (so they are exactly as fresh as the listings).
+  std::unordered_map<std::string, bool> existence;
 };
 extern State state;
 
@@ -67,6 +71,11 @@ std::string fix_name(const std::string& name);
 
 /// Status of a name; never fails (kind MISSING with the errno instead).
 File_status stat(const std::string& name);
+
+/// Whether the name exists (stat finds it), remembered until the
+/// listings change: a test repeated between the program's own changes
+/// reaches the disk once.
+bool exists(const std::string& name);
 
 /// The entries of a folder, "." and ".." included, sorted by case-folded
 /// name. Read fresh from the disk, which also refreshes the cache.

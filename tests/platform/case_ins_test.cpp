@@ -185,6 +185,34 @@ TEST_F(Case_ins, ChangesBehindTheProgramsBackShowAfterForgettingListings) {
   EXPECT_EQ(disk.calls.list, lists + 1);
 }
 
+TEST_F(Case_ins, ExistenceAnswersReachTheDiskOnceBetweenChanges) {
+  EXPECT_TRUE(pf::exists("OVERRIDE\\SW1H01.ITM"));
+  EXPECT_FALSE(pf::exists("override/a.itm"));
+  EXPECT_TRUE(pf::exists("Data"));
+  int before = disk.calls.total();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(pf::exists("OVERRIDE\\SW1H01.ITM"));
+    EXPECT_FALSE(pf::exists("override/a.itm"));
+    EXPECT_TRUE(pf::exists("Data"));
+  }
+  EXPECT_EQ(disk.calls.total(), before);
+
+  // The program's own changes show at once.
+  write_through_layer("override/A.ITM", "a");
+  EXPECT_TRUE(pf::exists("override/a.itm"));
+  pf::unlink("override/a.itm");
+  EXPECT_FALSE(pf::exists("override/a.itm"));
+  pf::rename("override/sw1h01.itm", "data/sw1h01.itm");
+  EXPECT_FALSE(pf::exists("OVERRIDE\\SW1H01.ITM"));
+  EXPECT_TRUE(pf::exists("data/SW1H01.ITM"));
+
+  // Changes behind the program's back, once the listings are forgotten.
+  disk.add_file("/game/new.txt", "n");
+  EXPECT_FALSE(pf::exists("NEW.TXT"));
+  pf::forget_listings();
+  EXPECT_TRUE(pf::exists("NEW.TXT"));
+}
+
 TEST_F(Case_ins, ListingsAreSortedByTheCaseFoldedName) {
   Memory_disk d("/");
   Disk_in_use use(d);
