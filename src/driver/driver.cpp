@@ -14,6 +14,7 @@
 #include "driver/myarg.h"
 #include "driver/options.h"
 #include "driver/outdest.h"
+#include "driver/traify.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "platform/process.h"
@@ -173,8 +174,10 @@ void main_run() {
   dc::state.next_new_string_index = static_cast<int>(g.dialog.size());
 
   // (The tool modes run here, each when its option or file list is set,
-  // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
-  // --extract-kits, the comparisons, --string, --strfind, then:)
+  // in their fixed order: --automate, then:)
+  if (run.forceify) traify::forceify_file(g, *run.forceify);
+  // (--make-tlk, --traify-tlk, --extract-kits, the comparisons, --string,
+  // --strfind, then:)
   biff_tools::run_listings(g);
   if (run.list_languages) mod_reports::list_languages(*run.list_languages);
   if (run.list_components) mod_reports::list_components(*run.list_components, run.list_components_language);
@@ -184,7 +187,9 @@ void main_run() {
   convert::dlg_files_to_d(g);
   convert::load_translations(g);
   convert::test_translations(g);
-  // (--trbify, --untraify-d and --traify come here.)
+  if (run.trbify) traify::trbify_file(*run.trbify);
+  if (run.untraify_d && run.untraify_tra) traify::untraify_file(*run.untraify_d, *run.untraify_tra);
+  if (run.traify) traify::traify_file(*run.traify);
   convert::baf_files_to_bcs(g);
   convert::d_files_to_dlg(g);
 
