@@ -181,9 +181,11 @@ std::vector<Literal> read_literals(const std::string& name, const std::string& k
     return it->second;
   };
   std::vector<Literal> literals;
-  for (const dc::Collected_place& p : dc::state.collected_strings->places()) {
+  const std::vector<dc::Collected_place>& places = dc::state.collected_strings->places();
+  for (size_t i = 0; i < places.size(); ++i) {
+    const dc::Collected_place& p = places[i];
     if (p.string.kind != tlk_string::LOCAL_STRING || p.spans.male.empty() || !of_source(p)) continue;
-    if (in_tree && !p.forced && !in_tree->count(p.string.number)) continue;
+    if (in_tree && !p.forced && !in_tree->count(static_cast<int>(i + 1))) continue;
     literals.push_back(Literal{p.string.local, p.spans, p.forced});
   }
   // A reading may build one literal more than once; literals never overlap.
