@@ -113,6 +113,8 @@ TEST_F(Core, DTextsBecomeReferencesInTheirPlaces) {
       {"SAY ~He~ [SNDM] ~She~ [SNDF] IF ~~ THEN REPLY ~She~ EXIT", "SAY @0    IF ~~ THEN REPLY @1 EXIT",
        "@0    = ~He~ [SNDM] ~She~ [SNDF]\n@1    = ~She~\n"},
       {"SAY ~Hi~ [SNDM]", "SAY @0 ", "@0    = ~Hi~ [SNDM]\n"},
+      // A female sound alone is kept too.
+      {"SAY ~Hi~ [SNDM] ~Hi~ [SNDF]", "SAY @0   ", "@0    = ~Hi~ [SNDM] ~Hi~ [SNDF]\n"},
       // Backslashes are text like any other.
       {"SAY ~a\\b \\\\ \\1 \\n~", "SAY @0", "@0    = ~a\\b \\\\ \\1 \\n~\n"},
       // A chain of pieces is one text; a text holding a tilde goes
@@ -351,15 +353,16 @@ TEST_F(Modes, TraifyThatFailsWritesNothing) {
 
 TEST_F(Modes, UntraifyPutsTheTextsBack) {
   dir.write("x.tra",
-            "@1 = ~one~\n@12 = ~twelve~ [SND] ~douze~\n@2 = \"see @1 and ~x~\"\n@3 = ~He~ [SNDM] ~He~ [SNDF]\n");
-  dir.write("x.d", "A @12 B @123 C @1x D @2 E @3 F @-1 G @12");
+            "@1 = ~one~\n@12 = ~twelve~ [SND] ~douze~\n@2 = \"see @1 and ~x~\"\n@3 = ~He~ [SNDM] ~He~ [SNDF]\n"
+            "@4 = ~\\1 \\\\ \\n~\n");
+  dir.write("x.d", "A @12 B @123 C @1x D @2 E @3 F @-1 H @4 G @12");
   auto r = run({"--untraify-d", "x.d", "--untraify-tra", "x.tra"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // @123 is another number; a text put back is not searched again; the
   // reference that ends the file is replaced too.
   EXPECT_EQ(read("x.d"),
-            "A ~twelve~ [SND] ~douze~ B @123 C ~one~x D \"see @1 and ~x~\" E ~He~ [SNDM] ~He~ [SNDF] F @-1 G "
-            "~twelve~ [SND] ~douze~");
+            "A ~twelve~ [SND] ~douze~ B @123 C ~one~x D \"see @1 and ~x~\" E ~He~ [SNDM] ~He~ [SNDF] F @-1 "
+            "H ~\\1 \\\\ \\n~ G ~twelve~ [SND] ~douze~");
   EXPECT_NE(r.out.find("[x.d] untraified with [x.tra]: wrote [x.d]\n"), std::string::npos) << r.out;
 
   // The result compiles with no TRA file into what the references gave.
