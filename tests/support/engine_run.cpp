@@ -1,6 +1,7 @@
 #include "support/engine_run.h"
 
 #include "base/error.h"
+#include "base/var.h"
 #include "game/load.h"
 #include "support/test_support.h"
 #include "tp/tp_entry.h"
@@ -27,10 +28,14 @@ void run_actions(const std::string& text) {
   run_actions(text, frame);
 }
 
-std::string run_patches(const std::string& text, std::string buffer, const std::string& file) {
+void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file) {
   const Tp_Patch_list patches = parse_patches(text);
   Snippet_frame frame;
   tppatch::process_patches(tpaction::patch_context(frame.context(), file), buffer, patches);
+}
+
+std::string run_patches(const std::string& text, std::string buffer, const std::string& file) {
+  run_patches_in_place(text, buffer, file);
   return buffer;
 }
 
@@ -67,6 +72,14 @@ Run try_patches(const std::string& text, std::string buffer, const std::string& 
     out.buffer = std::move(buffer);
     tppatch::process_patches(tpaction::patch_context(frame.context(), file), out.buffer, patches);
   });
+}
+
+std::optional<std::string> bound_text(const std::string& name) {
+  try {
+    return var::get_string_exact(var::key_of(name));
+  } catch (const Not_found&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace kemlu::testing

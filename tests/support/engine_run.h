@@ -40,6 +40,14 @@ void run_actions(const std::string& text);
 /// Parses text as patches and folds them over buffer (reported as file);
 /// returns the result.
 std::string run_patches(const std::string& text, std::string buffer, const std::string& file = "snippet");
+/// As run_patches, folding over buffer itself: after a failure it holds
+/// what the patches before the failing one (and the failing one, for
+/// the kinds that write as they go) left.
+void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file = "snippet");
+
+/// The text of the script variable name ("%name%", an integer in
+/// decimal), or nothing when it is unbound.
+std::optional<std::string> bound_text(const std::string& name);
 
 /// What a run of a snippet gave, for case tables: the text of its failure
 /// (exn_text; empty when it ended normally), what it wrote on the console
