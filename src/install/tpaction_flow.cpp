@@ -119,7 +119,8 @@ void run(const Context&, const Tp_Action::GET_FILE_ARRAY& a) {
   const std::string pattern = var::get_string(tppe::eval_pe_str(*a.pattern));
   const std::optional<regexp::Regexp> re =
       pattern.empty() ? std::nullopt : std::optional(regexp::compile(pattern, true));
-  const platform::File_status::Kind wanted = a.directories ? platform::File_status::DIRECTORY : platform::File_status::FILE;
+  using Kind = platform::File_status::Kind;
+  const Kind wanted = a.directories ? Kind::DIRECTORY : Kind::FILE;
   int i = 0;
   for (const std::string& entry : entries) {
     const bool matches = re ? regexp::match_at(*re, entry).has_value() : entry != "." && entry != "..";

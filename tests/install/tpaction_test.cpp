@@ -293,9 +293,12 @@ TEST_F(Tpaction, RandomSeedFromTheSystemWhenTheValueFails) {
     std::string printed;
   };
   // No conversion error; other failures say what they say.
-  for (const Case& c : std::vector<Case>{{"RANDOM_SEED ~abc~", ""},
-                                         {"RANDOM_SEED unset_variable", ""},
-                                         {"RANDOM_SEED BYTE_AT 3", "ERROR: illegal 1-byte read from offset 3 of 0-byte file\n"}}) {
+  const std::vector<Case> cases = {
+      {"RANDOM_SEED ~abc~", ""},
+      {"RANDOM_SEED unset_variable", ""},
+      {"RANDOM_SEED BYTE_AT 3", "ERROR: illegal 1-byte read from offset 3 of 0-byte file\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const tppe::Random_state before = tppe::state.random;
     const testing::Run r = try_actions(c.script);
