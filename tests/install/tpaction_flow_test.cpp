@@ -12,18 +12,7 @@ namespace {
 
 using testing::try_actions;
 
-std::string value_of(const std::string& name) {
-  const var_value* v = var::state.variables.find(var::key_of(name));
-  return v ? v->text() : "unset";
-}
-
-// The elements 0, 1 ... of an array, as its keys were recorded.
-std::vector<std::string> elements(const std::string& array) {
-  std::vector<std::string> out;
-  if (const var::Array_keys* keys = var::state.array_key_table.find(array))
-    for (const var::array_key& k : keys->oldest_first()) out.push_back(value_of(array + "_" + k.front()));
-  return out;
-}
+std::string value_of(const std::string& name) { return testing::bound_text(name).value_or("unset"); }
 
 struct Case {
   std::string script;
@@ -124,20 +113,20 @@ TEST_F(TpactionFolders, FileAndDirectoryArrays) {
   var::set_string("d", "MYMOD\\mixed");
   struct Folder_case {
     std::string script;
-    std::vector<std::string> elements;
+    std::vector<std::string> walk;
     std::string failure = "";
   };
   const std::vector<Folder_case> cases = {
       {"GET_FILE_ARRAY f ~%d%~ ~~",
-       {"MYMOD\\mixed/A.ITM", "MYMOD\\mixed/abc.itm", "MYMOD\\mixed/b.itm", "MYMOD\\mixed/c.Spl"}},
+       {"0=MYMOD\\mixed/A.ITM", "1=MYMOD\\mixed/abc.itm", "2=MYMOD\\mixed/b.itm", "3=MYMOD\\mixed/c.Spl"}},
       // Matching at the start is enough, in any case.
-      {"GET_FILE_ARRAY f ~mymod/MIXED~ ~a~", {"mymod/MIXED/A.ITM", "mymod/MIXED/abc.itm"}},
+      {"GET_FILE_ARRAY f ~mymod/MIXED~ ~a~", {"0=mymod/MIXED/A.ITM", "1=mymod/MIXED/abc.itm"}},
       {"GET_FILE_ARRAY f ~mymod/mixed~ ~.*\\.itm$~",
-       {"mymod/mixed/A.ITM", "mymod/mixed/abc.itm", "mymod/mixed/b.itm"}},
-      {"GET_DIRECTORY_ARRAY f ~mymod/mixed~ ~~", {"mymod/mixed/ab2", "mymod/mixed/Sub"}},
+       {"0=mymod/mixed/A.ITM", "1=mymod/mixed/abc.itm", "2=mymod/mixed/b.itm"}},
+      {"GET_DIRECTORY_ARRAY f ~mymod/mixed~ ~~", {"0=mymod/mixed/ab2", "1=mymod/mixed/Sub"}},
       {"GET_DIRECTORY_ARRAY f ~mymod/mixed~ ~.*~",
-       {"mymod/mixed/.", "mymod/mixed/..", "mymod/mixed/ab2", "mymod/mixed/Sub"}},
-      {"GET_DIRECTORY_ARRAY f ~mymod/mixed~ ~ab~", {"mymod/mixed/ab2"}},
+       {"0=mymod/mixed/.", "1=mymod/mixed/..", "2=mymod/mixed/ab2", "3=mymod/mixed/Sub"}},
+      {"GET_DIRECTORY_ARRAY f ~mymod/mixed~ ~ab~", {"0=mymod/mixed/ab2"}},
       {"GET_FILE_ARRAY f ~mymod/none~ ~~", {}, "Sys_error(\"mymod/none: No such file or directory\")"},
   };
   for (const Folder_case& c : cases) {
@@ -146,7 +135,7 @@ TEST_F(TpactionFolders, FileAndDirectoryArrays) {
     }
     const testing::Run r = try_actions(c.script);
     EXPECT_EQ(r.failure, c.failure);
-    EXPECT_EQ(elements("f"), c.elements);
+    EXPECT_EQ(testing::array_walk("f"), c.walk);
   }
 }
 

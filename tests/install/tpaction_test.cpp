@@ -26,11 +26,7 @@ std::string failure(const std::string& message) { return "Failure(\"" + message 
 const std::string stop = "Stopping installation because of error.\n";
 std::string continuing(const std::string& failure) { return "WARNING: Continuing despite [" + failure + "]\n"; }
 
-// The value of a variable as text, or "unset".
-std::string value_of(const std::string& name) {
-  const var_value* v = var::state.variables.find(var::key_of(name));
-  return v ? v->text() : "unset";
-}
+std::string value_of(const std::string& name) { return testing::bound_text(name).value_or("unset"); }
 
 // The small game, with the installer state and the output flags as at
 // start-up for every case.

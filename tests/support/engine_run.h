@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/tpaction.h"
 #include "tp/tp.h"
@@ -48,6 +49,12 @@ void run_patches_in_place(const std::string& text, std::string& buffer, const st
 /// The text of the script variable name ("%name%", an integer in
 /// decimal), or nothing when it is unbound.
 std::optional<std::string> bound_text(const std::string& name);
+
+/// An array as its loops walk it: one "indices=text" per recorded key,
+/// oldest first, the indices joined by blanks and the element variable's
+/// text after them ("unbound" when it has none); empty when the array has
+/// no record.
+std::vector<std::string> array_walk(const std::string& array);
 
 /// What a run of a snippet gave, for case tables: the text of its failure
 /// (exn_text; empty when it ended normally), what it wrote on the console
