@@ -2,6 +2,10 @@
 // through the real grammar (the array kinds themselves: tparray_test).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "base/util.h"
 #include "base/var.h"
 #include "support/engine_run.h"
