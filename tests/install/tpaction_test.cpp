@@ -86,9 +86,9 @@ TEST_F(Tpaction, AFailureStopsAtEveryLevelOrContinuesAtTheInnermost) {
       {nested, false, "FAILURE:\nboom\n" + stop + stop + stop, failure("boom")},
       {"FAIL ~boom~ PRINT ~next~", true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\nnext\n", ""},
       {nested, true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\ninner\n\nmiddle\n\nouter\n", ""},
-      // A kind of a later family fails as any action does.
-      {"ACTION_IF 1 BEGIN COPY_LARGE ~a~ ~b~ END", false, stop + stop,
-       failure("COPY_LARGE is not built yet")},
+      // A kind of another family fails as any action does.
+      {"ACTION_IF 1 BEGIN COPY_LARGE ~a~ ~b~ END", false, "Copying 1 file ...\nERROR: error copying [a]\n" + stop + stop,
+       "Sys_error(\"a: No such file or directory\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
