@@ -28,6 +28,7 @@
 #include "base/util.h"
 #include "base/var.h"
 #include "install/tparray.h"
+#include "install/tpbash_for.h"
 #include "install/tppe.h"
 #include "platform/case_ins.h"
 
@@ -107,7 +108,12 @@ void run(const Context&, const Tp_Action::ACTION_DEFINE_ASSOCIATIVE_ARRAY& a) {
 
 void run(const Context&, const Tp_Action::ACTION_CLEAR_ARRAY& a) { tparray::clear_array(*a.array); }
 
-void run(const Context&, const Tp_Action::ACTION_BASH_FOR&) { tppatch::not_built("ACTION_BASH_FOR"); }
+void run(const Context& c, const Tp_Action::ACTION_BASH_FOR& a) {
+  for (const std::string& path : tpbash_for::find_files("ACTION_BASH_FOR", a.search)) {
+    tpbash_for::bind_variables(path);
+    process_actions(c, a.body);
+  }
+}
 
 // The folder is listed through the file-name layer (sorted by folded
 // name); a folder that cannot be listed fails the action. The pattern

@@ -9,6 +9,7 @@
 #include "base/util.h"
 #include "base/var.h"
 #include "support/engine_run.h"
+#include "tp/settings.h"
 #include "support/snippet.h"
 
 namespace kemlu {
@@ -86,17 +87,43 @@ TEST_F(TpactionFlow, PatchedTexts) {
       {"OUTER_PATCH_SAVE v ~x%w%~ BEGIN END", {{"v", "x2"}}},
       {"OUTER_PATCH_SAVE v ~x%y%~ BEGIN END", {{"v", "x3"}}},
       {"OUTER_PATCH ~%w%~ BEGIN PATCH_DEFINE_ARRAY a BEGIN ~%w%~ END END", {{"a_0", "2"}}},
+      {"OUTER_PATCH_SAVE v ~abc~ BEGIN WRITE_BYTE 0 0x41 INSERT_BYTES 3 1 WRITE_BYTE 3 0x25 END", {{"v", "Abc%"}}},
       {"OUTER_PATCH ~abc~ BEGIN GET_OFFSET_ARRAY o 1 4 0 0 0 0 0 END",
        {},
        "ERROR: illegal 4-byte read from offset 1 of 3-byte file INNER_PATCH \"abc\"\n"
        "Stopping installation because of error.\n",
        "Failure(\"INNER_PATCH \\\"abc\\\": read out of bounds (GET_OFFSET_ARRAY)\")"},
+      // A failed patch list binds nothing.
       {"OUTER_PATCH_SAVE v ~abcd~ BEGIN GET_OFFSET_ARRAY o 4 4 0 0 0 0 0 END",
-       {{"v", "x3"}},
+       {{"v", "Abc%"}},
        "ERROR: illegal 4-byte read from offset 4 of 4-byte file INNER_PATCH_SAVE \"abcd\"\n"
        "Stopping installation because of error.\n",
        "Failure(\"INNER_PATCH_SAVE \\\"abcd\\\": read out of bounds (GET_OFFSET_ARRAY)\")"},
   });
+}
+
+// The loops over actions are patch loops over an empty buffer: their
+// initial and step patches may change it, and the condition sees it.
+TEST_F(TpactionFlow, Loops) {
+  const std::string stop = "Stopping installation because of error.\n";
+  check({
+      {"OUTER_SET i = 0 OUTER_WHILE i < 3 BEGIN OUTER_SET i = i + 1 END", {{"i", "3"}}},
+      {"OUTER_WHILE 0 BEGIN FAIL ~never~ END", {}},
+      {"OUTER_SPRINT s ~~ OUTER_FOR (SET i = 0; i < 3; ++i) BEGIN OUTER_TEXT_SPRINT s ~%s%%i%~ END",
+       {{"i", "3"}, {"s", "012"}}},
+      {"OUTER_SET n = 0 OUTER_FOR (INSERT_BYTES 0 2; BUFFER_LENGTH < 5; INSERT_BYTES 0 1) BEGIN OUTER_SET n += 1 END",
+       {{"n", "3"}}},
+      {"OUTER_FOR (j = 5; j < 3; ++j) BEGIN FAIL ~never~ END", {{"j", "5"}}},
+      // A failing action stops its loop too; a failing patch only the loop.
+      {"OUTER_WHILE 1 BEGIN FAIL ~x~ END", {}, "FAILURE:\nx\n" + stop + stop, "Failure(\"x\")"},
+      {"OUTER_FOR (k = 0; k < 3; k = k + unset_name) BEGIN END", {{"k", "0"}},
+       "ERROR: cannot convert unset_name or %unset_name% to an integer\n" + stop, "Not_found"},
+  });
+  settings.continue_on_error = true;
+  check({{"OUTER_SET i = 0 OUTER_WHILE i < 2 BEGIN OUTER_SET i += 1 FAIL ~x~ END",
+          {{"i", "2"}},
+          "FAILURE:\nx\nWARNING: Continuing despite [Failure(\"x\")]\n"
+          "FAILURE:\nx\nWARNING: Continuing despite [Failure(\"x\")]\n"}});
 }
 
 // A folder as a Windows user sees it: names in any case, listed by their
@@ -140,6 +167,30 @@ TEST_F(TpactionFolders, FileAndDirectoryArrays) {
     const testing::Run r = try_actions(c.script);
     EXPECT_EQ(r.failure, c.failure);
     EXPECT_EQ(testing::array_walk("f"), c.walk);
+  }
+}
+
+// ACTION_BASH_FOR visits the files it finds last first, named in upper
+// case; a folder that is not there gives no pass.
+TEST_F(TpactionFolders, BashFor) {
+  const std::string record =
+      "BEGIN OUTER_TEXT_SPRINT seen ~%seen%[%BASH_FOR_FILESPEC% %BASH_FOR_DIRECTORY% %BASH_FOR_FILE% "
+      "%BASH_FOR_RES% %BASH_FOR_SIZE%]~ END";
+  struct Bash_case {
+    std::string search, seen;
+  };
+  const std::vector<Bash_case> cases = {
+      {"~mymod/mixed~ ~a~",
+       "[MYMOD/MIXED/ABC.ITM MYMOD/MIXED ABC.ITM ABC 3][MYMOD/MIXED/A.ITM MYMOD/MIXED A.ITM A 1]"},
+      {"~mymod/mixed~ EXACT_MATCH ~c.s~ ~mymod/none~ ~.*~ ~MyMod\\Mixed~ ~b~",
+       "[MYMOD\\MIXED/B.ITM MYMOD\\MIXED B.ITM B 2][MYMOD/MIXED/C.SPL MYMOD/MIXED C.SPL C 1]"},
+  };
+  for (const Bash_case& c : cases) {
+    SCOPED_TRACE(c.search);
+    var::set_string("seen", "");
+    const testing::Run r = try_actions("ACTION_BASH_FOR " + c.search + " " + record);
+    EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(value_of("seen"), c.seen);
   }
 }
 

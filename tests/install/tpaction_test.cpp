@@ -76,6 +76,12 @@ TEST_F(Tpaction, AFailureStopsAtEveryLevelOrContinuesAtTheInnermost) {
       "  PRINT ~middle~\n"
       "END\n"
       "PRINT ~outer~";
+  const std::string macro =
+      "DEFINE_ACTION_MACRO m BEGIN\n"
+      "  ACTION_IF 1 BEGIN FAIL ~boom~ PRINT ~inner~ END\n"
+      "  PRINT ~middle~\n"
+      "END\n"
+      "LAM m PRINT ~outer~";
   struct Case {
     std::string script;
     bool continue_on_error;
@@ -86,6 +92,8 @@ TEST_F(Tpaction, AFailureStopsAtEveryLevelOrContinuesAtTheInnermost) {
       {nested, false, "FAILURE:\nboom\n" + stop + stop + stop, failure("boom")},
       {"FAIL ~boom~ PRINT ~next~", true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\nnext\n", ""},
       {nested, true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\ninner\n\nmiddle\n\nouter\n", ""},
+      {macro, false, "FAILURE:\nboom\n" + stop + stop + stop, failure("boom")},
+      {macro, true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\ninner\n\nmiddle\n\nouter\n", ""},
       // A kind of another family fails as any action does.
       {"ACTION_IF 1 BEGIN COPY_LARGE ~a~ ~b~ END", false, "Copying 1 file ...\nERROR: error copying [a]\n" + stop + stop,
        "Sys_error(\"a: No such file or directory\")"},
