@@ -1,5 +1,6 @@
-// Action control flow, variables, directory arrays and patched texts
-// through the real grammar (the array kinds themselves: tparray_test).
+// Action control flow, variables, loops, directory walks and patched
+// texts through the real grammar (the array kinds themselves:
+// tparray_test).
 #include <gtest/gtest.h>
 
 #include <map>
