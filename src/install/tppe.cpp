@@ -217,20 +217,10 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::uint32_t count) {
   throw Failure("eval_pe: unknown kind " + std::string(e.kind_name()));
 }
 
-// Both operands of a binary kind, left first or right first.
-template <class K>
-std::pair<std::uint32_t, std::uint32_t> left_first(const Ctx& c, const P& e) {
-  const K& k = get<K>(e);
-  const std::uint32_t a = u32(value(c, *k.a));
-  return {a, u32(value(c, *k.b))};
-}
-template <class K>
-std::pair<std::int32_t, std::int32_t> right_first(const Ctx& c, const P& e) {
-  const K& k = get<K>(e);
-  const std::int32_t b = value(c, *k.b);
-  return {value(c, *k.a), b};
-}
-
+// The cases below keep their operands in plain integers, and call out for
+// anything bigger, so that one level of an expression costs a small
+// frame (also under the sanitizers, which give every local whose address
+// is taken a guarded slot of its own).
 std::int32_t dispatch(const Ctx& c, const P& e) {
   switch (e.kind()) {
     case kind<P::ONE>:
@@ -258,25 +248,35 @@ std::int32_t dispatch(const Ctx& c, const P& e) {
     case kind<P::NOT>:
       return if_true(value(c, *get<P::NOT>(e).e) == 0);
     case kind<P::PLUS>: {
-      const auto [a, b] = left_first<P::PLUS>(c, e);
+      const P::PLUS& k = get<P::PLUS>(e);
+      const std::uint32_t a = u32(value(c, *k.a));
+      const std::uint32_t b = u32(value(c, *k.b));
       return s32(a + b);
     }
     case kind<P::MINUS>: {
-      const auto [a, b] = left_first<P::MINUS>(c, e);
+      const P::MINUS& k = get<P::MINUS>(e);
+      const std::uint32_t a = u32(value(c, *k.a));
+      const std::uint32_t b = u32(value(c, *k.b));
       return s32(a - b);
     }
     case kind<P::TIMES>: {
-      const auto [a, b] = left_first<P::TIMES>(c, e);
+      const P::TIMES& k = get<P::TIMES>(e);
+      const std::uint32_t a = u32(value(c, *k.a));
+      const std::uint32_t b = u32(value(c, *k.b));
       return s32(a * b);
     }
     case kind<P::DIVIDE>: {
-      const auto [a, b] = left_first<P::DIVIDE>(c, e);
-      return divide(s32(a), s32(b));
+      const P::DIVIDE& k = get<P::DIVIDE>(e);
+      const std::int32_t a = value(c, *k.a);
+      const std::int32_t b = value(c, *k.b);
+      return divide(a, b);
     }
     case kind<P::TIMESTIMES>:
       return power(c, get<P::TIMESTIMES>(e));
     case kind<P::EQUALS>: {
-      const auto [a, b] = right_first<P::EQUALS>(c, e);
+      const P::EQUALS& k = get<P::EQUALS>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return if_true(a == b);
     }
     case kind<P::AND>: {
@@ -288,45 +288,65 @@ std::int32_t dispatch(const Ctx& c, const P& e) {
       return if_true(value(c, *k.a) != 0 || value(c, *k.b) != 0);
     }
     case kind<P::GT>: {
-      const auto [a, b] = right_first<P::GT>(c, e);
+      const P::GT& k = get<P::GT>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return if_true(a > b);
     }
     case kind<P::GTE>: {
-      const auto [a, b] = right_first<P::GTE>(c, e);
+      const P::GTE& k = get<P::GTE>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return if_true(a >= b);
     }
     case kind<P::LT>: {
-      const auto [a, b] = right_first<P::LT>(c, e);
+      const P::LT& k = get<P::LT>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return if_true(a < b);
     }
     case kind<P::LTE>: {
-      const auto [a, b] = right_first<P::LTE>(c, e);
+      const P::LTE& k = get<P::LTE>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return if_true(a <= b);
     }
     case kind<P::BAND>: {
-      const auto [a, b] = right_first<P::BAND>(c, e);
+      const P::BAND& k = get<P::BAND>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return a & b;
     }
     case kind<P::BOR>: {
-      const auto [a, b] = right_first<P::BOR>(c, e);
+      const P::BOR& k = get<P::BOR>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return a | b;
     }
     case kind<P::BNOT>:
       return ~value(c, *get<P::BNOT>(e).e);
     case kind<P::BXOR>: {
-      const auto [a, b] = right_first<P::BXOR>(c, e);
+      const P::BXOR& k = get<P::BXOR>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return a ^ b;
     }
     case kind<P::BLSL>: {
-      const auto [a, b] = right_first<P::BLSL>(c, e);
+      const P::BLSL& k = get<P::BLSL>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return s32(u32(a) << (u32(b) & 31));
     }
     case kind<P::BLSR>: {
-      const auto [a, b] = right_first<P::BLSR>(c, e);
+      const P::BLSR& k = get<P::BLSR>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return s32(u32(a) >> (u32(b) & 31));
     }
     case kind<P::BASR>: {
-      const auto [a, b] = right_first<P::BASR>(c, e);
+      const P::BASR& k = get<P::BASR>(e);
+      const std::int32_t b = value(c, *k.b);
+      const std::int32_t a = value(c, *k.a);
       return shift_right_arithmetic(a, u32(b) & 31);
     }
     case kind<P::ABS>: {

@@ -285,6 +285,8 @@ TEST_F(Tppe, DeepExpressionsEvaluate) {
   Ref<Patch_Exp> e = tp::number_exp(0);
   for (int i = 0; i < 20000; ++i) e = Patch_Exp::make(Patch_Exp::PLUS{tp::number_exp(1), e});
   EXPECT_EQ(tppe::eval_pe("", game.get(), *e), 20000);
+  // Let the chain go one node at a time, not by recursive destruction.
+  while (e->is<Patch_Exp::PLUS>()) e = Ref<Patch_Exp>(e->as<Patch_Exp::PLUS>().b);
 }
 
 // --- The generator ----------------------------------------------------------------
@@ -457,6 +459,8 @@ TEST(Tppe_files, IdsOfSymbolGivesMinusOneForAnythingMissing) {
   });
   const Outcome missing = eval("IDS_OF_SYMBOL (~nothing~ ~x~)");
   EXPECT_EQ(missing.value, -1);
+  EXPECT_EQ(missing.printed.rfind("\nERROR locating resource for 'get_ids_map'\n", 0), 0u) << missing.printed;
+  EXPECT_EQ(missing.failure, "");
 }
 
 /// A game whose area files are the given ones: the first in the

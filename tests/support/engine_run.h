@@ -45,6 +45,21 @@ std::string run_patches(const std::string& text, std::string buffer, const std::
 /// the kinds that write as they go) left.
 void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file = "snippet");
 
+/// What a run of a snippet gave, for case tables: the text of its failure
+/// (exn_text; empty when it ended normally), what it wrote on the console
+/// and into the debug log (a run with a debug log open, as installs have),
+/// and for patches the buffer as the fold left it.
+struct Run {
+  std::string failure;
+  std::string printed;
+  std::string logged;
+  std::string buffer;
+};
+/// run_actions and run_patches, with the failure caught and the output
+/// captured; a snippet that does not parse fails as it does there.
+Run try_actions(const std::string& text);
+Run try_patches(const std::string& text, std::string buffer, const std::string& file = "snippet");
+
 /// The text of the script variable name ("%name%", an integer in
 /// decimal), or nothing when it is unbound.
 std::optional<std::string> bound_text(const std::string& name);
