@@ -276,6 +276,16 @@ TEST_F(TppatchText, ReplaceEvaluateInnerPatches) {
        write_line + write_line},
       {"REPLACE_EVALUATE ~h~ BEGIN WRITE_FILE 0 ~mod/a.txt~ END ~-~", "abcdefgh", "x%y%efg-"},
       {"REPLACE_EVALUATE ~a~ BEGIN EVALUATE_BUFFER WRITE_BYTE 1 0x42 END ~-~", "a%y%", "-%y%"},
+      // Through conditions, loops and calls alike.
+      {"REPLACE_EVALUATE ~\\([0-9]+\\)~ BEGIN PATCH_IF MATCH1 > 5 BEGIN SET x = 0 END ELSE BEGIN SET x = MATCH1 + 1 "
+       "END END ~%x%~",
+       "1 7 3", "2 0 4"},
+      {"REPLACE_EVALUATE ~b~ BEGIN PATCH_IF 1 BEGIN WRITE_BYTE 0 0x41 END END ~x~", "abc", "Axc"},
+      {"REPLACE_EVALUATE ~b~ BEGIN SET i = 0 WHILE i < 2 BEGIN WRITE_BYTE i 0x41 SET i += 1 END END ~x~", "abcb",
+       "AAcx"},
+      {"REPLACE_EVALUATE ~b~ BEGIN PATCH_IF 1 BEGIN INSERT_BYTES 0 1 END WRITE_BYTE 0 0x41 END ~x~", "abc", "axc"},
+      {"REPLACE_EVALUATE ~b~ BEGIN PATCH_IF 1 BEGIN WRITE_BYTE 0 0x41 WRITE_BYTE 100 0 END SET z = 1 END ~x%z%~",
+       "abc", "Ax%z%c", "ERROR: illegal 1-byte write (\0) offset 100 of 3-byte file snippet\n"s},
   });
 }
 
