@@ -9,11 +9,12 @@
 //
 // Usage: bench_tppatch_text [repetitions]
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -37,20 +38,15 @@ constexpr int matches = 50000;
 std::string generate_text() {
   static const char* const words[] = {"the", "walked", "Dialogue", "Entry_", "running", "sword", "00042",
                                       "Imoen", "entry", "dialog", "ring2", "guards", "SW1H01", "keys"};
-  const size_t nwords = sizeof words / sizeof words[0];
   const size_t gap = text_size / matches - pattern.size();
+  std::mt19937 rng(12345);
   std::string t;
   t.reserve(text_size + 64);
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
-  };
   for (int m = 0; m < matches; ++m) {
     const size_t end = t.size() + gap;
     while (t.size() < end) {
-      t += words[next() % nwords];
-      t += next() % 8 == 0 ? "\r\n" : " ";
+      t += words[rng() % std::size(words)];
+      t += rng() % 8 == 0 ? "\r\n" : " ";
     }
     t.resize(end);
     t.back() = ' ';
