@@ -5,7 +5,8 @@
 // the regexp unit's own replace-all and search-all of the same compiled
 // pattern on the same text. Once with the default options (case folded,
 // a regular expression) and once CASE_SENSITIVE. Each patch must stay
-// within 2 times the unit's own work.
+// within 2 times the unit's own work. Last, for the record, the time of a
+// REPLACE_EVALUATE with a condition over the first megabyte.
 //
 // Usage: bench_tppatch_text [repetitions]
 #include <algorithm>
@@ -141,6 +142,21 @@ int main(int argc, char** argv) {
                 unit_s * 1e3, ratio_s);
     within = within && ratio_r < 2.0 && ratio_s < 2.0;
   }
+
+  // For the record (no bound): REPLACE_EVALUATE with a condition in its
+  // patch list over the first megabyte, whose replacements change the
+  // length, so that each one moves the rest of the text.
+  const Tp_Patch_list evaluate = tp_entry::parse_tpp_file(parse_source::text(
+      "bench.tpp", "REPLACE_EVALUATE ~Dialogue_Entry_\\([0-9]+\\)~ BEGIN PATCH_IF MATCH1 > 5 BEGIN "
+                   "SET x = MATCH1 + 1 END END ~entry_%x%~"));
+  std::string part = text.substr(0, 1024 * 1024);
+  int in_part = 0;
+  for (size_t at = part.find(pattern); at != std::string::npos; at = part.find(pattern, at + 1)) ++in_part;
+  const double t0 = cpu_now();
+  tppatch::process_patches(c, part, evaluate);
+  std::printf("\nREPLACE_EVALUATE with PATCH_IF, %d matches in 1 MB: %.1f ms\n", in_part, (cpu_now() - t0) * 1e3);
+  agree = agree && part.find("entry_43") != std::string::npos && part.find(pattern) == std::string::npos;
+
   std::printf("\nresults %s; every patch %s 2 times the unit's own work\n", agree ? "agree" : "DIFFER",
               within ? "within" : "NOT within");
   return within && agree ? 0 : 1;

@@ -26,6 +26,7 @@
 // | WRITE_FILE | WRITE_FILE / INSERT_FILE offset file | the file's bytes written over the buffer in place / inserted at the offset |
 // | DECOMPRESS_REPLACE_FILE | DECOMPRESS_REPLACE_FILE / _INTO_FILE start end / _INTO_VAR variable, after offset length size | a slice inflated to exactly the size: the new buffer, the bytes start..end replaced, or a variable |
 // | COMPRESS_REPLACE_FILE | COMPRESS_REPLACE_FILE / _INTO_FILE start end / _INTO_VAR variable, after offset length level | a slice deflated at the level, delivered the same way |
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/regexp.h"
@@ -91,16 +93,26 @@ void deliver(const Context& c, std::string& buffer, const Tp_Compress_Target& ta
 // The list runs over the text being rewritten, and its buffer is thrown
 // away afterwards; but what its patches overwrite in place lands in the
 // text, as long as no patch before them has made a new buffer. Patches
-// known to keep the buffer (reads, variables, in-place writes) run on the
-// text itself; patches known to make a new buffer send the rest of the
-// list to a copy; any other patch (loops, conditions, calls, includes,
-// the table and resource rewrites) runs on a copy that replaces the text
-// when it kept the text's length.
+// known to keep the buffer (reads, variables, in-place writes, and
+// conditions and loops made of nothing else) run on the text itself;
+// patches known to make a new buffer send the rest of the list to a copy;
+// any other patch (a condition or loop holding such a patch, calls,
+// includes, the table and resource rewrites) runs on a copy that replaces
+// the text when it kept the text's length.
 
-enum class Hold { in_place, new_buffer, either };
+enum class Hold { keeps, new_buffer, either };
 
 template <class K, class... Ks>
 constexpr bool one_of = (std::is_same_v<K, Ks> || ...);
+
+Hold hold_of(const Tp_Patch& p);
+
+bool keeps(const Tp_Patch_list& patches) {
+  return std::all_of(patches.begin(), patches.end(),
+                     [](const Ref<Tp_Patch>& p) { return hold_of(*p) == Hold::keeps; });
+}
+
+Hold keeps_if(bool b) { return b ? Hold::keeps : Hold::either; }
 
 template <class K>
 Hold hold_of_kind([[maybe_unused]] const K& k) {
@@ -114,14 +126,20 @@ Hold hold_of_kind([[maybe_unused]] const K& k) {
                        P::PATCH_DEFINE_ARRAY, P::DEFINE_ASSOCIATIVE_ARRAY, P::PATCH_CLEAR_ARRAY,
                        P::GET_OFFSET_ARRAY, P::GET_OFFSET_ARRAY2, P::INNER_ACTION, P::INNER_PATCH,
                        P::INNER_PATCH_FILE, P::INNER_PATCH_SAVE>)
-    return Hold::in_place;
+    return Hold::keeps;
   else if constexpr (one_of<K, P::INSERT_BYTES, P::DELETE_BYTES, P::REPLACE, P::REPLACE_TEXTUALLY,
                             P::REPLACE_EVALUATE, P::EVALUATE_BUFFER, P::EVALUATE_BUFFER_SPECIAL, P::APPEND_FILE>)
     return Hold::new_buffer;
   else if constexpr (std::is_same_v<K, P::WRITE_FILE>)
-    return k.insert ? Hold::new_buffer : Hold::in_place;
+    return k.insert ? Hold::new_buffer : Hold::keeps;
   else if constexpr (one_of<K, P::DECOMPRESS_REPLACE_FILE, P::COMPRESS_REPLACE_FILE>)
-    return k.target->template is<Tp_Compress_Target::INTO_VAR>() ? Hold::in_place : Hold::new_buffer;
+    return k.target->template is<Tp_Compress_Target::INTO_VAR>() ? Hold::keeps : Hold::new_buffer;
+  else if constexpr (std::is_same_v<K, P::PATCH_IF>)
+    return keeps_if(keeps(k.then) && keeps(k.otherwise));
+  else if constexpr (std::is_same_v<K, P::FOR>)
+    return keeps_if(keeps(k.init) && keeps(k.step) && keeps(k.body));
+  else if constexpr (one_of<K, P::WHILE, P::PATCH_FOR_EACH, P::PATCH_BASH_FOR, P::PATCH_PHP_EACH>)
+    return keeps_if(keeps(k.body));
   else
     return Hold::either;
 }
@@ -130,26 +148,29 @@ Hold hold_of(const Tp_Patch& p) {
   return std::visit([](const auto& k) { return hold_of_kind(k); }, p.node);
 }
 
-// Runs the list over text with the rule above. A failure ends the list
-// and is ignored (the failing patch has printed its own lines).
-void run_match_patches(const Context& c, std::string& text, const Tp_Patch_list& patches) {
+// Runs the list over text with the rule above (holds: what each patch
+// does with its buffer). A failure ends the list and is ignored (the
+// failing patch has printed its own lines).
+void run_match_patches(const Context& c, std::string& text, const Tp_Patch_list& patches,
+                       const std::vector<Hold>& holds) {
   std::optional<std::string> detached;  // the new buffer, once a patch has made one
   try {
-    for (const Ref<Tp_Patch>& p : patches) {
+    for (size_t i = 0; i < patches.size(); ++i) {
+      const Tp_Patch& p = *patches[i];
       if (detached) {
-        process_patch2(c, *detached, *p);
+        process_patch2(c, *detached, p);
         continue;
       }
-      switch (hold_of(*p)) {
-        case Hold::in_place: process_patch2(c, text, *p); break;
+      switch (holds[i]) {
+        case Hold::keeps: process_patch2(c, text, p); break;
         case Hold::new_buffer:
           detached = text;
-          process_patch2(c, *detached, *p);
+          process_patch2(c, *detached, p);
           break;
         case Hold::either: {
           std::string copy = text;
           try {
-            process_patch2(c, copy, *p);
+            process_patch2(c, copy, p);
           } catch (const Error&) {
             if (copy.size() == text.size()) text = std::move(copy);
             throw;
@@ -229,6 +250,8 @@ void patch(const Context& c, std::string& buffer, const P::REPLACE_TEXTUALLY& p)
 void patch(const Context& c, std::string& buffer, const P::REPLACE_EVALUATE& p) {
   const regexp::Regexp re = regexp::compile(var::get_string(p.pattern), p.case_sensitive == false);
   std::string& text = buffer;  // rewritten where it stands: the new buffer is the text at the end
+  std::vector<Hold> holds;
+  for (const Ref<Tp_Patch>& q : p.patches) holds.push_back(hold_of(*q));
   size_t resume = 0;
   while (resume <= text.size()) {
     const std::optional<regexp::Match> found = regexp::find_forward(re, text, resume);
@@ -236,7 +259,7 @@ void patch(const Context& c, std::string& buffer, const P::REPLACE_EVALUATE& p) 
     const size_t pos = found->start();
     bool empty = found->end() == pos;
     bind_matches(*found);
-    if (!p.patches.empty()) run_match_patches(c, text, p.patches);
+    if (!p.patches.empty()) run_match_patches(c, text, p.patches, holds);
     const std::string replacement = var::get_string(p.replacement);
     // The first match of the text from pos on, read as a text of its own
     // (patches may have changed the bytes; ^ holds at its start), is the

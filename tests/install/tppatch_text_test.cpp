@@ -15,6 +15,7 @@
 #include "base/var.h"
 #include "compile/dc.h"
 #include "game/cbif.h"
+#include "support/engine_case.h"
 #include "support/engine_run.h"
 #include "support/game_fixture.h"
 #include "support/snippet.h"
@@ -287,6 +288,18 @@ TEST_F(TppatchText, ReplaceEvaluateInnerPatches) {
       {"REPLACE_EVALUATE ~b~ BEGIN PATCH_IF 1 BEGIN WRITE_BYTE 0 0x41 WRITE_BYTE 100 0 END SET z = 1 END ~x%z%~",
        "abc", "Ax%z%c", "ERROR: illegal 1-byte write (\0) offset 100 of 3-byte file snippet\n"s},
   });
+}
+
+// A function's body is not known in advance: it runs on a copy of the
+// text, which replaces the text when it kept its length.
+TEST(TppatchTextCalls, ReplaceEvaluateRunsFunctionsOnACopy) {
+  testing::Engine_case e;
+  testing::run_actions(
+      "DEFINE_PATCH_FUNCTION mark BEGIN WRITE_BYTE 0 0x41 END "
+      "DEFINE_PATCH_FUNCTION grow BEGIN INSERT_BYTES 0 1 WRITE_BYTE 0 0x42 END");
+  EXPECT_EQ(testing::run_patches("REPLACE_EVALUATE ~b~ BEGIN LPF mark END END ~x~", "abc"), "Axc");
+  EXPECT_EQ(testing::run_patches("REPLACE_EVALUATE ~b~ BEGIN LPF grow END WRITE_BYTE 1 0x43 END ~x~", "abc"), "axc");
+  EXPECT_EQ(testing::run_patches("REPLACE_EVALUATE ~b~ BEGIN LPF mark END LPF grow END END ~x~", "abc"), "Axc");
 }
 
 TEST_F(TppatchText, EvaluateBuffer) {
