@@ -16,6 +16,7 @@
 #include "driver/myarg.h"
 #include "driver/options.h"
 #include "driver/outdest.h"
+#include "driver/traify.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "platform/process.h"
@@ -177,7 +178,8 @@ void main_run() {
   // (The tool modes run here, each when its option or file list is set,
   // in their fixed order:)
   automate::run_modes(g);
-  // (--forceify, --make-tlk, --traify-tlk, then:)
+  if (run.forceify) traify::forceify_file(g, *run.forceify);
+  // (--make-tlk, --traify-tlk, then:)
   kit::run_mode(g);
   // (the comparisons, --string, --strfind, then:)
   biff_tools::run_listings(g);
@@ -189,7 +191,9 @@ void main_run() {
   convert::dlg_files_to_d(g);
   convert::load_translations(g);
   convert::test_translations(g);
-  // (--trbify, --untraify-d and --traify come here.)
+  if (run.trbify) traify::trbify_file(*run.trbify);
+  if (run.untraify_d && run.untraify_tra) traify::untraify_file(*run.untraify_d, *run.untraify_tra);
+  if (run.traify) traify::traify_file(*run.traify);
   convert::baf_files_to_bcs(g);
   convert::d_files_to_dlg(g);
 
