@@ -17,8 +17,11 @@
 #include "base/util.h"
 #include "compile/dc.h"
 #include "game/key.h"
+#include "base/var.h"
+#include "install/tppe.h"
 #include "install/tpstate.h"
 #include "install/tpuninstall.h"
+#include "support/game_fixture.h"
 #include "support/snippet.h"
 #include "support/test_support.h"
 #include "tp/settings.h"
@@ -479,6 +482,295 @@ TEST_F(Uninstall, StringChangeFailures) {
     tpuninstall::record_strset_uninstall_info(g(), "nowhere/UNSETSTR.0");  // nothing to write: no record
     EXPECT_FALSE(there("nowhere"));
   }
+}
+
+// ---------------------------------------------------------------------------
+// AT.
+
+// The walk runs the uninstall commands of the TP2's ALWAYS actions and of
+// the component, through ACTION_IF (the branch chosen) and INCLUDE (a
+// library that includes itself is walked once), with %NAME% substituted;
+// a command naming a TP2 is queued; interactive commands only run for an
+// interactive removal; nothing else runs.
+TEST_F(Uninstall, AtCommandsRunWhereTheWalkGoes) {
+  put("mymod/lib.tpa", "AT_UNINSTALL ~echo lib > lib.txt~\nINCLUDE ~mymod/lib.tpa~\n");
+  const Ref<Tp_File> tp = tp2("mymod.tp2", "mymod/backup",
+                              "ALWAYS\n  AT_UNINSTALL ~echo always > always.txt~\nEND\n"
+                              "BEGIN ~zero~\n"
+                              "AT_UNINSTALL ~echo plain > plain.txt~\n"
+                              "AT_INTERACTIVE_UNINSTALL ~echo inter > inter.txt~\n"
+                              "ACTION_IF 0 THEN BEGIN\n  AT_UNINSTALL ~echo no > no.txt~\n"
+                              "END ELSE BEGIN\n  AT_UNINSTALL ~echo else > else.txt~\nEND\n"
+                              "INCLUDE ~mymod/lib.tpa~ ~mymod/missing.tpa~\n"
+                              "AT_UNINSTALL ~mymod/other.tp2~\n"
+                              "AT_UNINSTALL ~echo %who% > var.txt~\n"
+                              "OUTER_SET who = 2\n"
+                              "COPY ~mymod/lib.tpa~ ~copied.txt~\n"
+                              "BEGIN ~one~\n"
+                              "AT_UNINSTALL ~echo one > one.txt~\n");
+  var::set_string("who", "me");
+  for (bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive);
+    const Tree before = tree();
+    records("mymod/backup", 0, {{"UNINSTALL", ""}});
+    tp_entry::state.tp2_queue.clear();
+    testing::Output_capture out(true);
+    EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, interactive));
+    Tree expected = before;
+    for (const char* marker : {"always", "plain", "else", "lib"}) expected[marker + ".txt"s] = marker + "\n"s;
+    expected["var.txt"] = "me\n";
+    if (interactive) expected["inter.txt"] = "inter\n";
+    else expected["mymod/backup/"] = expected["mymod/backup/0/"] = "";
+    EXPECT_EQ(differences(tree(), expected), "");
+    EXPECT_EQ(tp_entry::state.tp2_queue, std::deque<std::string>{"mymod/other.tp2"});
+    for (const auto& [k, v] : expected)
+      if (k.ends_with(".txt") && k != "copied.txt") remove(k);
+    EXPECT_EQ(var::get_string("%who%"), "me");
+  }
+}
+
+// An ACTION_IF whose condition fails (a variable the install set and the
+// walk does not) ends silently when it holds nothing the walk would do,
+// and with a warning when it held uninstall commands; conversion reports
+// are as they were afterwards.
+TEST_F(Uninstall, AtConditionThatFails) {
+  struct Case {
+    std::string body;
+    bool clean;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"ACTION_IF set_at_install = 1 THEN BEGIN PRINT ~hi~ END", true, ""},
+      {"ACTION_IF set_at_install = 1 THEN BEGIN AT_INTERACTIVE_UNINSTALL ~echo x > x.txt~ END", true, ""},
+      {"ACTION_IF set_at_install = 1 THEN BEGIN PRINT ~hi~ END ELSE BEGIN AT_UNINSTALL ~echo x > x.txt~ END", false,
+       "WARNING: uninstall commands inside an ACTION_IF of [mymod.tp2] were not run: Not_found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Ref<Tp_File> tp = tp2("mymod.tp2", "mymod/backup", "BEGIN ~zero~\n" + c.body + "\n");
+    records("mymod/backup", 0, {{"UNINSTALL", ""}});
+    testing::Output_capture out(true);
+    EXPECT_EQ(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, false), c.clean);
+    EXPECT_EQ(out.console(),
+              "Will uninstall   0 files for [MYMOD.TP2] component 0.\n"
+              "Uninstalled      0 files for [MYMOD.TP2] component 0.\n" + c.console);
+    EXPECT_TRUE(tppe::state.report_int_conversion);
+    EXPECT_FALSE(there("x.txt"));
+  }
+}
+
+// MAKE_BIFF in the walk loads chitin.key again.
+TEST_F(Uninstall, AtMakeBiffReloadsTheKey) {
+  const Ref<Tp_File> tp = tp2("mymod.tp2", "mymod/backup",
+                              "BEGIN ~zero~\nACTION_IF 1 THEN BEGIN MAKE_BIFF ~kemlu~ BEGIN ~override~ ~.*~ END END\n");
+  {
+    testing::Output_capture quiet;
+    put("chitin.key", key::marshal_key(key::remove_biff(g().key, "data\\plain.bif")));
+  }
+  records("mymod/backup", 0, {{"UNINSTALL", ""}});
+  EXPECT_TRUE(load::file_exists_in_game(g(), "SWORD.ITM"));
+  testing::Output_capture out;
+  EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, false));
+  EXPECT_FALSE(load::file_exists_in_game(g(), "SWORD.ITM"));
+  EXPECT_TRUE(g().loaded_biffs.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The stack.
+
+// Three mods A, B and C installed in that order, each component 0 having
+// overwritten override/shared.txt (so each backup holds the version of the
+// one before) and having uninstall commands that note the order of the
+// removals in at.txt.
+class Stack : public Uninstall {
+ protected:
+  void SetUp() override {
+    Uninstall::SetUp();
+    put("override/shared.txt", "original");
+    std::string previous = "original";
+    for (const std::string m : {"a", "b", "c"}) {
+      put(m + ".tp2", "BACKUP ~" + m + "/backup~\nAUTHOR ~author " + m + "~\n" + order_flag(m) +
+                          "LANGUAGE ~English~ ~english~\nBEGIN ~" + m + " zero~\n"
+                          "AT_UNINSTALL ~echo " + m + " >> at.txt~\n"
+                          "AT_INTERACTIVE_UNINSTALL ~echo " + m + "-i >> at.txt~\n");
+      put(m + "/backup/0/shared.txt", previous);
+      records(m + "/backup", 0,
+              {{"UNINSTALL", "override/shared.txt\n"},
+               {"MAPPINGS", "override/shared.txt " + m + "/backup/0/shared.txt\n"},
+               {"MOVE", ""},
+               {"ARGS", "args"},
+               {"READLN", "readln"}});
+      previous = "by " + m;
+      settings.the_log.push_back(log_entry{uppercase(m) + ".TP2", 0, 0, m + " zero", log_status::Installed});
+    }
+    put("override/shared.txt", previous);
+  }
+  virtual std::string order_flag(const std::string&) { return ""; }
+
+  static std::vector<log_status> statuses() {
+    std::vector<log_status> s;
+    for (const log_entry& e : settings.the_log) s.push_back(e.status);
+    return s;
+  }
+  static bool remove_component(const std::string& tp2, bool interactive) {
+    return tpuninstall::uninstall(load::the_game(), tp_entry::handle_tp2_filename, tp2, 0, interactive);
+  }
+  static std::string removal_lines(const std::string& m) {
+    const std::string M = uppercase(m);
+    return "Will uninstall   1 files for [" + M + ".TP2] component 0.\n"
+           "  Restoring backed-up [" + m + "/backup/0/shared.txt]\n"
+           "Uninstalled      1 files for [" + M + ".TP2] component 0.\n";
+  }
+};
+
+using enum log_status;
+
+// Uninstalling the oldest takes C and then B off first (not
+// interactively), then A with the caller's flag: every line printed, the
+// statuses, the file and what is left of each backup folder.
+TEST_F(Stack, OldestTakesTheNewerOnesOffFirst) {
+  const Tree before = tree();
+  testing::Output_capture out;
+  EXPECT_TRUE(remove_component("a.tp2", true));
+  EXPECT_EQ(out.console(), "uninstall: a.tp2 0\n"
+                           "We must temporarily uninstall [C.TP2] component 0\n" +
+                               removal_lines("c") + "We must temporarily uninstall [B.TP2] component 0\n" +
+                               removal_lines("b") + removal_lines("a"));
+  EXPECT_EQ(statuses(), (std::vector{Permanently_Uninstalled, Temporarily_Uninstalled, Temporarily_Uninstalled}));
+  Tree expected = before;
+  expected["override/shared.txt"] = "original";
+  expected["at.txt"] = "c\nb\na\na-i\n";
+  for (const std::string m : {"a", "b", "c"})
+    for (const char* word : {"UNINSTALL", "MAPPINGS", "MOVE", "ARGS", "READLN"}) expected.erase(m + "/backup/0/" + word + ".0");
+  for (const std::string m : {"b", "c"}) {  // kept for the re-install
+    expected[m + "/backup/0/ARGS.0"] = "args";
+    expected[m + "/backup/0/READLN.0"] = "readln";
+  }
+  for (const char* gone : {"a/backup/0/shared.txt", "b/backup/0/shared.txt", "c/backup/0/shared.txt",
+                           "a/backup/0/", "a/backup/"})
+    expected.erase(gone);
+  EXPECT_EQ(differences(tree(), expected), "");
+  EXPECT_EQ(util_state.return_value, 0);
+
+  // C, taken off for a while, is now removed for good: only its
+  // interactive command runs, and its answers go.
+  testing::Output_capture log(true);
+  EXPECT_TRUE(remove_component("SETUP-C.TP2", true));
+  EXPECT_EQ(log.console(), "");
+  EXPECT_NE(log.log().find("uninstall: SETUP-C.TP2 0\nuninstall: SETUP-C.TP2 0 already temporarily uninstalled\n"),
+            std::string::npos);
+  EXPECT_NE(log.log().find("Running AT_INTERACTIVE_EXITs in ~C.TP2~ 0 0 ~c zero~\n"), std::string::npos);
+  EXPECT_EQ(statuses(), (std::vector{Permanently_Uninstalled, Temporarily_Uninstalled, Permanently_Uninstalled}));
+  EXPECT_EQ(text("at.txt"), "c\nb\na\na-i\nc-i\n");
+  EXPECT_FALSE(there("c/backup"));
+  EXPECT_EQ(var::get_string("%TP2_AUTHOR% %LANGUAGE% %TP2_FILE_NAME%"), "author c english C.TP2");
+}
+
+// Uninstalling the newest touches nothing else, under --safe-exit too.
+TEST_F(Stack, NewestAlone) {
+  tpstate::state.safe_exit = true;
+  Tree expected = tree();
+  testing::Output_capture out;
+  EXPECT_TRUE(remove_component("c.tp2", false));
+  EXPECT_EQ(out.console(), "uninstall: c.tp2 0\n" + removal_lines("c"));
+  EXPECT_EQ(statuses(), (std::vector{Installed, Installed, Permanently_Uninstalled}));
+  expected["override/shared.txt"] = "by b";
+  expected["at.txt"] = "c\n";
+  for (const char* gone : {"UNINSTALL", "MAPPINGS", "MOVE", "shared"})
+    expected.erase("c/backup/0/"s + gone + (gone == "shared"s ? ".txt" : ".0"));
+  EXPECT_EQ(differences(tree(), expected), "");
+}
+
+// Under --safe-exit an older component cannot be uninstalled: the failure
+// passes, with the log and the files as they were.
+TEST_F(Stack, SafeExitRefusesTheStack) {
+  tpstate::state.safe_exit = true;
+  const Tree before = tree();
+  const std::vector<log_entry> log = settings.the_log;
+  testing::Output_capture out;
+  EXPECT_EQ(testing::failure_of([] { remove_component("b.tp2", true); }),
+            "Failure(\"Cannot perform stack uninstalls in --safe-exit mode\")");
+  EXPECT_EQ(out.console(), "uninstall: b.tp2 0\n");
+  EXPECT_EQ(settings.the_log, log);
+  EXPECT_EQ(differences(tree(), before), "");
+}
+
+// Answers of false: a component that is not installed, a newer one whose
+// TP2 is gone (that entry and the older ones stay as they were), and a
+// target already uninstalled.
+TEST_F(Stack, WhatCannotBeUninstalled) {
+  const std::string too_old =
+      "ERROR: This Mod is too old (or too new) to uninstall that component for you.\n"
+      "Upgrade to the newest versions of this mod and that one and try again.\n";
+  {
+    testing::Output_capture out;
+    EXPECT_FALSE(remove_component("d.tp2", true));
+    EXPECT_EQ(out.console(),
+              "uninstall: d.tp2 0\nInternal Error: trying to uninstall non-installed mod component [d.tp2] 0\n");
+  }
+  {
+    settings.the_log.push_back(log_entry{"GONE.TP2", 0, 0, std::nullopt, Installed});
+    const Tree before = tree();
+    testing::Output_capture out;
+    EXPECT_FALSE(remove_component("a.tp2", true));
+    EXPECT_EQ(out.console(), "uninstall: a.tp2 0\nWe must temporarily uninstall [GONE.TP2] component 0\n" + too_old +
+                                 "[Failure(\"TP2 not found!\")]\n");
+    EXPECT_EQ(statuses(), (std::vector{Installed, Installed, Installed, Installed}));
+    EXPECT_EQ(differences(tree(), before), "");
+    settings.the_log.pop_back();
+  }
+  {
+    // The entry found first from the newest is an uninstalled copy.
+    settings.the_log.push_back(log_entry{"A.TP2", 0, 0, std::nullopt, Permanently_Uninstalled});
+    testing::Output_capture out;
+    EXPECT_FALSE(remove_component("a.tp2", true));
+    EXPECT_EQ(out.console(), "uninstall: a.tp2 0\nInternal Error: mod component [a.tp2] 0 already uninstalled\n");
+    settings.the_log.pop_back();
+  }
+  {
+    remove("a.tp2");
+    testing::Output_capture out;
+    settings.the_log.resize(1);
+    EXPECT_FALSE(remove_component("a.tp2", true));
+    EXPECT_EQ(out.console(), "uninstall: a.tp2 0\n" + too_old);
+    EXPECT_EQ(statuses(), std::vector{Installed});
+  }
+}
+
+// A bad UNINSTALL_ORDER in B, met on the way down from C to A: the failure
+// passes, and the log records that C was taken off.
+class Bad_order_stack : public Stack {
+  std::string order_flag(const std::string& m) override { return m == "b" ? "UNINSTALL_ORDER ~AT~ ~AT~\n" : ""; }
+};
+
+TEST_F(Bad_order_stack, LogKeepsWhatWasTakenOff) {
+  testing::Output_capture out;
+  EXPECT_EQ(testing::failure_of([] { remove_component("a.tp2", false); }),
+            "Failure(\"AT already had an UNINSTALL_ORDER\")");
+  EXPECT_EQ(statuses(), (std::vector{Installed, Installed, Temporarily_Uninstalled}));
+  EXPECT_EQ(text("override/shared.txt"), "by b");
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(FindBestFile, NamesThenBaseNames) {
+  testing::Temp_dir d;
+  d.write("there.tp2", "x");
+  d.write("sub/deep.tp2", "x");
+  testing::Current_dir here(d.str());
+  struct Case {
+    std::vector<std::string> names;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {{"THERE.TP2"}, "THERE.TP2"},
+      {{"mymod/there.tp2"}, "there.tp2"},
+      {{"missing.tp2", "sub/DEEP.tp2"}, "sub/DEEP.tp2"},
+      {{"nowhere/gone.tp2", "there.tp2"}, "there.tp2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tpuninstall::find_best_file(c.names), c.found);
+  EXPECT_EQ(testing::failure_of([] { tpuninstall::find_best_file({"gone.tp2", "deep.tp2"}); }),
+            "Failure(\"TP2 not found!\")");
 }
 
 }  // namespace
