@@ -252,21 +252,36 @@ bool names_the_key(const std::string& path) {
   return platform::resolve(path).path == platform::resolve(load::find_file_in_path(".", "^chitin.key$")).path;
 }
 
-// Puts the backup copy in the file's place. A rename does it in one step,
-// so the file is never missing or half written; across file systems the
-// copy is first written beside the file and then renamed over it.
-void put_back(const std::string& copy, const std::string& path) {
+// Puts the backup copy in the file's place. On one file system the copy
+// is moved there: the file is deleted first, so that the rename replaces
+// nothing (a rename over a file makes some file systems write the moved
+// data out at once, which costs more than the delete), and the records
+// still name the copy until the end, so an interrupted removal can be done
+// again. Across file systems (or when that rename fails) the copy is
+// written beside the file and renamed over it.
+void put_back(const std::string& copy, const platform::File_status& from, const std::string& path) {
   const std::string parent = dirname(path);
-  if (!is_directory(parent)) recursive_mkdir(parent, 0777);
-  try {
-    platform::rename(copy, path);
-    return;
-  } catch (const Sys_error&) {
+  platform::File_status folder = platform::stat(parent);
+  if (!folder.is_directory()) {
+    recursive_mkdir(parent, 0777);
+    folder = platform::stat(parent);
   }
-  const std::string beside = path + ".kemlu-restore";
+  // The file keeps the spelling it has on disk.
+  const std::string target = platform::fix_name(path);
+  if (from.device == folder.device) {
+    const platform::File_status now = platform::stat(target);
+    if (now.exists() && !now.is_directory()) platform::unlink(target);
+    try {
+      platform::rename(copy, target);
+      return;
+    } catch (const Sys_error&) {
+      // Copied instead, below.
+    }
+  }
+  const std::string beside = target + ".kemlu-restore";
   try {
     copy_large_file(copy, beside, "restoring a backup");
-    platform::rename(beside, path);
+    platform::rename(beside, target);
   } catch (...) {
     if (exists(beside)) my_unlink(beside);
     throw;
@@ -275,14 +290,15 @@ void put_back(const std::string& copy, const std::string& path) {
 }
 
 void restore(game& g, const std::string& path, const std::string& copy) {
-  if (!exists(copy)) {
+  const platform::File_status from = platform::stat(copy);
+  if (!from.exists()) {
     log_and_print("ERROR: cannot restore [%s] from [%s]: %s\n", path, copy, "the backup copy is missing");
     problem();
     return;
   }
   log_or_print("  Restoring backed-up [%s]\n", copy);
   try {
-    put_back(copy, path);
+    put_back(copy, from, path);
   } catch (const std::exception& e) {
     log_and_print("ERROR: cannot restore [%s] from [%s]: %s\n", path, copy, exn_text(e));
     problem();

@@ -91,10 +91,13 @@ std::string record_path(const Tp_File& tp_file, const std::string& word, int n);
 ///   and the rest is not undone. No record: a line in the debug log only.
 /// - COPY: "Will uninstall %3d files for [%s] component %d.\n", then for
 ///   every path of UNINSTALL: a file that MAPPINGS gives a copy for gets
-///   it back ("  Restoring backed-up [%s]\n"), and only once the copy is
-///   ready: a copy that is missing or cannot be put in place prints
-///   "ERROR: cannot restore [%s] from [%s]: %s\n" and leaves the file as
-///   it is. A file the component created is deleted. Without MAPPINGS (the
+///   it back ("  Restoring backed-up [%s]\n"; the copy is moved into
+///   place, so it leaves the backup folder); a file is never deleted
+///   before its copy is known to be there: a missing copy prints "ERROR:
+///   cannot restore [%s] from [%s]: %s\n" and leaves the file as it is;
+///   a copy that cannot be put in place prints the same and stays in the
+///   backup folder. A file the component created is deleted, and one
+///   that cannot be prints "ERROR: cannot delete [%s]\n". Without MAPPINGS (the
 ///   records of older installs) the file is deleted and the copy looked
 ///   for in the backup folder under the path's base name, then under the
 ///   path with its separators made dots. A restored chitin.key (of the

@@ -4,6 +4,7 @@
 // MOVE, STRSET and AT steps with their failures; and the stack walk over
 // the installed-mods log with its printed lines and statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,28 @@ TEST_F(Uninstall, RecordsOfTheBackingUpOpenerComeBack) {
   expected["mymod/"] = "";
   expected["override/sub/"] = "";  // a folder the component made stays
   EXPECT_EQ(differences(tree(), expected), "");
+}
+
+// A copy on another file system than the file is written beside the file
+// and renamed into place; the copy then goes.
+TEST_F(Uninstall, CopyFromAnotherFileSystem) {
+  std::error_code ec;
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm) || platform::stat(shm.string()).device == platform::stat(root_).device)
+    GTEST_SKIP() << "no second file system at hand";
+  const fs::path away = shm / ("kemlu-uninstall-test-" + std::to_string(::getpid()));
+  fs::create_directories(away);
+  std::ofstream(away / "x.txt", std::ios::binary) << "original x";
+  put("override/X.TXT", "modded x");
+  const Ref<Tp_File> tp = tp2("mymod.tp2", "mymod/backup", "BEGIN ~zero~\n");
+  records("mymod/backup", 0,
+          {{"UNINSTALL", "override/x.txt\n"}, {"MAPPINGS", "override/x.txt " + (away / "x.txt").string() + "\n"}});
+  testing::Output_capture out;
+  EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, false));
+  EXPECT_EQ(text("override/X.TXT"), "original x");
+  EXPECT_FALSE(there("override/x.txt.kemlu-restore"));
+  EXPECT_FALSE(fs::exists(away / "x.txt"));
+  fs::remove_all(away, ec);
 }
 
 // A missing UNINSTALL record stops the removal (the steps after COPY do
