@@ -291,7 +291,7 @@ void put_back(const std::string& copy, const platform::File_status& from, const 
 
 void restore(game& g, const std::string& path, const std::string& copy) {
   const platform::File_status from = platform::stat(copy);
-  if (!from.exists()) {
+  if (!from.exists() || from.is_directory()) {
     log_and_print("ERROR: cannot restore [%s] from [%s]: %s\n", path, copy, "the backup copy is missing");
     problem();
     return;
@@ -530,7 +530,8 @@ std::vector<std::string> validate_uninstall_order(const Tp_File& tp_file) {
     if (!f) continue;
     for (const std::string& word : f->words) {
       std::string up = uppercase(word);
-      const auto* at = std::find_if(std::begin(step_words), std::end(step_words), [&](const char* w) { return up == w; });
+      const auto* at =
+          std::find_if(std::begin(step_words), std::end(step_words), [&](const char* w) { return up == w; });
       if (at == std::end(step_words)) throw Failure(word + " not allowed in UNINSTALL_ORDER");
       bool& u = used[at - std::begin(step_words)];
       if (u) throw Failure(word + " already had an UNINSTALL_ORDER");

@@ -109,7 +109,8 @@ class Uninstall : public ::testing::Test {
   }
   // The records of component n: each named record with its text.
   void records(const std::string& backup, int n, const std::map<std::string, std::string>& texts) const {
-    for (const auto& [word, body] : texts) put(backup + "/" + std::to_string(n) + "/" + word + "." + std::to_string(n), body);
+    const std::string folder = backup + "/" + std::to_string(n) + "/";
+    for (const auto& [word, body] : texts) put(folder + word + "." + std::to_string(n), body);
   }
 
   std::string root_;
@@ -664,7 +665,8 @@ TEST_F(Stack, OldestTakesTheNewerOnesOffFirst) {
   expected["override/shared.txt"] = "original";
   expected["at.txt"] = "c\nb\na\na-i\n";
   for (const std::string m : {"a", "b", "c"})
-    for (const char* word : {"UNINSTALL", "MAPPINGS", "MOVE", "ARGS", "READLN"}) expected.erase(m + "/backup/0/" + word + ".0");
+    for (const char* word : {"UNINSTALL", "MAPPINGS", "MOVE", "ARGS", "READLN"})
+      expected.erase(m + "/backup/0/" + word + ".0");
   for (const std::string m : {"b", "c"}) {  // kept for the re-install
     expected[m + "/backup/0/ARGS.0"] = "args";
     expected[m + "/backup/0/READLN.0"] = "readln";
@@ -699,8 +701,7 @@ TEST_F(Stack, NewestAlone) {
   EXPECT_EQ(statuses(), (std::vector{Installed, Installed, Permanently_Uninstalled}));
   expected["override/shared.txt"] = "by b";
   expected["at.txt"] = "c\n";
-  for (const char* gone : {"UNINSTALL", "MAPPINGS", "MOVE", "shared"})
-    expected.erase("c/backup/0/"s + gone + (gone == "shared"s ? ".txt" : ".0"));
+  for (const char* gone : {"UNINSTALL.0", "MAPPINGS.0", "MOVE.0", "shared.txt"}) expected.erase("c/backup/0/"s + gone);
   EXPECT_EQ(differences(tree(), expected), "");
 }
 
