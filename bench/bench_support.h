@@ -2,6 +2,10 @@
 // set that the archive benchmarks generate.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +20,8 @@
 #include "game/key.h"
 #include "game/tlk.h"
 #include "base/util.h"
+
+extern char** environ;
 
 namespace kemlu::bench {
 
@@ -86,6 +92,42 @@ inline Work_folder work_folder(int argc, char** argv, const char* pattern) {
   std::string t = (std::filesystem::temp_directory_path() / pattern).string();
   if (!mkdtemp(t.data())) std::exit(1);
   return {t, true};
+}
+
+/// Runs the program in folder cwd with its output into log; the wall time.
+/// The folder must hold nothing that a pattern among the arguments
+/// matches, or the program's wildcard expansion of its arguments would
+/// turn the pattern into names. Ends the benchmark when the program
+/// fails.
+inline double run_command(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& log) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  ::sync();  // the previous run's files reach the disk outside the timing
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, cargv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", program.c_str());
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double s = seconds_since(t0);
+  posix_spawn_file_actions_destroy(&fa);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s ended with status %d (see %s)\n", program.c_str(), status, log.c_str());
+    std::exit(1);
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,8 +17,6 @@
 //   /tmp, removed at the end, also when folder is "-"; kemlu defaults to
 //   the program beside this one)
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -34,8 +32,6 @@
 #include "game/tlk.h"
 #include "base/util.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace kemlu;
 
@@ -50,40 +46,6 @@ void write_new(const std::string& path, const char* data, size_t n) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
   }
-}
-
-// Runs the program in folder cwd with its output into log; the wall time.
-// The folder must hold nothing that ".*" matches, or the program's
-// wildcard expansion of its arguments would turn the pattern into names.
-double run_command(const std::string& kemlu, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& log) {
-  std::vector<std::string> argv = {kemlu};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  ::sync();  // the previous run's files reach the disk outside the timing
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, kemlu.c_str(), &fa, nullptr, cargv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", kemlu.c_str());
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double s = seconds_since(t0);
-  posix_spawn_file_actions_destroy(&fa);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s ended with status %d (see %s)\n", kemlu.c_str(), status, log.c_str());
-    std::exit(1);
-  }
-  return s;
 }
 
 long long count_lines_with(const std::string& path, const std::string& what) {

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/tpaction.h"
 #include "tp/tp.h"
@@ -45,8 +46,29 @@ std::string run_patches(const std::string& text, std::string buffer, const std::
 /// the kinds that write as they go) left.
 void run_patches_in_place(const std::string& text, std::string& buffer, const std::string& file = "snippet");
 
+/// What a run of a snippet gave, for case tables: the text of its failure
+/// (exn_text; empty when it ended normally), what it wrote on the console
+/// and into the debug log (a run with a debug log open, as installs have),
+/// and for patches the buffer as the fold left it.
+struct Run {
+  std::string failure;
+  std::string printed;
+  std::string logged;
+  std::string buffer;
+};
+/// run_actions and run_patches, with the failure caught and the output
+/// captured; a snippet that does not parse fails as it does there.
+Run try_actions(const std::string& text);
+Run try_patches(const std::string& text, std::string buffer, const std::string& file = "snippet");
+
 /// The text of the script variable name ("%name%", an integer in
 /// decimal), or nothing when it is unbound.
 std::optional<std::string> bound_text(const std::string& name);
+
+/// An array as its loops walk it: one "indices=text" per recorded key,
+/// oldest first, the indices joined by blanks and the element variable's
+/// text after them ("unbound" when it has none); empty when the array has
+/// no record.
+std::vector<std::string> array_walk(const std::string& array);
 
 }  // namespace kemlu::testing
