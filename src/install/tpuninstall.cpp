@@ -28,6 +28,7 @@
 #include "base/util.h"
 #include "base/var.h"
 #include "game/key.h"
+#include "install/tpcall.h"
 #include "install/tppe.h"
 #include "install/tpstate.h"
 #include "tp/settings.h"
@@ -448,7 +449,7 @@ class At_walk {
         log_only("[%s] is already being walked for uninstall commands\n", name);
         continue;
       }
-      const Tp_Action_list actions = library(name, reread);
+      const Tp_Action_list actions = tpcall::action_library(name, reread);
       open_.push_back(key);
       try {
         walk(actions);
@@ -458,21 +459,6 @@ class At_walk {
       }
       open_.pop_back();
     }
-  }
-
-  // Through the include cache that INCLUDE uses.
-  static Tp_Action_list library(const std::string& name, bool reread) {
-    auto& cache = tpstate::state.include_cache;
-    if (!reread) {
-      if (auto it = cache.find(name); it != cache.end()) {
-        if (util_state.debug_internal_flag) log_and_print("%s is already loaded, restoring the image...\n", name);
-        return it->second;
-      }
-    }
-    if (util_state.debug_internal_flag) log_and_print("Loading %s...\n", name);
-    Tp_Action_list actions = tp_entry::handle_tph_filename(name);
-    cache.insert_or_assign(name, actions);
-    return actions;
   }
 
   const Tp_File& tp_;
