@@ -65,6 +65,13 @@ std::string differences(const Tree& got, const Tree& want) {
   return out;
 }
 
+// A tree with the folders of component 0's backup (MOD/backup/0) in it,
+// emptied by a removal that was not interactive.
+Tree with_backup_folders(Tree t, const std::string& mod) {
+  for (const std::string& folder : {mod + "/", mod + "/backup/", mod + "/backup/0/"}) t[folder] = "";
+  return t;
+}
+
 // A fixture game made the current folder, with the run-wide state an
 // uninstall touches put back afterwards.
 class Uninstall : public ::testing::Test {
@@ -172,10 +179,7 @@ TEST_F(Uninstall, StepsRunInTheirOrder) {
             {{"UNINSTALL", "override/x.txt\n"}, {"MAPPINGS", "override/x.txt mymod/backup/0/x.txt\n"}});
     testing::Output_capture out;
     EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, false));
-    Tree expected = before;
-    expected["mymod/"] = "";
-    expected["mymod/backup/"] = "";
-    expected["mymod/backup/0/"] = "";
+    Tree expected = with_backup_folders(before, "mymod");
     expected["seen.txt"] = flags.empty() ? "original" : "modded";
     EXPECT_EQ(differences(tree(), expected), "");
     remove("seen.txt");
@@ -230,9 +234,7 @@ TEST_F(Uninstall, CopyWithMappingsRestoresAndDeletes) {
     EXPECT_NE(out.log().find("  Restoring backed-up [mymod/backup/0/my file.txt]\n"), std::string::npos);
     Tree expected = before;
     if (!interactive) {
-      expected["mymod/"] = "";
-      expected["mymod/backup/"] = "";
-      expected["mymod/backup/0/"] = "";
+      expected = with_backup_folders(before, "mymod");
       expected["mymod/backup/0/ARGS.0"] = "answers";
       expected["mymod/backup/0/READLN.0"] = "answers";
     } else {
@@ -287,11 +289,7 @@ TEST_F(Uninstall, CopyWithoutMappingsFindsCopiesByName) {
   records("old/backup", 0, {{"UNINSTALL", "override/a.txt\nsub/b.txt\noverride/c.txt\n"}});
   testing::Output_capture out;
   EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "OLD.TP2", 0, false));
-  Tree expected = before;
-  expected["old/"] = "";
-  expected["old/backup/"] = "";
-  expected["old/backup/0/"] = "";
-  EXPECT_EQ(differences(tree(), expected), "");
+  EXPECT_EQ(differences(tree(), with_backup_folders(before, "old")), "");
 }
 
 // The records the backing-up opener writes come back whole: names with
@@ -407,11 +405,7 @@ TEST_F(Uninstall, MovesComeBackNewestFirst) {
                         mappings_line("c.txt", "d"s) + "\n" + mappings_line("my a.txt", "my b.txt"s) + "\n"}});
   testing::Output_capture out;
   EXPECT_TRUE(tpuninstall::uninstall_tp2_component(g(), *tp, "MYMOD.TP2", 0, false));
-  Tree expected = before;
-  expected["mymod/"] = "";
-  expected["mymod/backup/"] = "";
-  expected["mymod/backup/0/"] = "";
-  EXPECT_EQ(differences(tree(), expected), "");
+  EXPECT_EQ(differences(tree(), with_backup_folders(before, "mymod")), "");
 }
 
 // A move that cannot be undone is an error line and a problem; the older
