@@ -426,6 +426,8 @@ class Modes : public ::testing::Test {
     fixture.dialog = {tlk_text("zero"), tlk_text("Hello")};
     fixture.resource("data\\a.bif", "ITEM.ITM", item(1));
     fixture.resource("data\\a.bif", "FOO.DLG", testing::dlg_bytes("FOO", {testing::said(1, {to_exit()})}));
+    fixture.file("override/notes.txt", "one\ntwo\n");
+    testing::add_script_tables(fixture);
     fixture.build();
   }
   testing::Program_result run(std::vector<std::string> args) {
@@ -461,6 +463,34 @@ TEST_F(Modes, ComparisonsPrintToTheOutputDestinationInTheirOrder) {
             "<<<<<<<< .../tlkcmp.tra\n@1000001 = ~B~\n>>>>>>>>\n\nLOAD_TRA ~.../tlkcmp.tra~\n"
             "\tSTRING_SET 1 @1000001\n"
             "\n// Strings in [x/one.tra] that are not in [y/one.tra]:\n@2       = ~two~\n\n\n");
+}
+
+TEST_F(Modes, TextAndScriptPatches) {
+  dir.write("mine/notes.txt", "one\n2\n");
+  auto r = run({"--textcmp-to", "mine/notes.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("<<<<<<<< .../mine/notes.txt.patch\n" + diff::get_patch("one\ntwo\n", "one\n2\n", 20) +
+                       ">>>>>>>>\n// TP2 patch to turn notes.txt into mine/notes.txt.\tFor example using:\n"
+                       "COPY_EXISTING ~notes.txt~ ~override~\n\tAPPLY_BCS_PATCH ~.../mine/notes.txt.patch~\n"),
+            std::string::npos)
+      << r.out;
+
+  // Two scripts compiled by the program itself, then compared.
+  dir.write("a.baf", old_baf);
+  dir.write("b.baf", new_baf);
+  r = run({"a.baf", "b.baf"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = run({"--bcmp-from", "a.bcs", "--bcmp-to", "b.bcs", "--out", "p.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("p.txt"), "<<<<<<<< .../b.bcs.patch\n" + diff::get_patch(old_baf, new_baf, 20) +
+                                   ">>>>>>>>\n// TP2 patch to turn a.bcs into b.bcs.\tFor example using:\n"
+                                   "COPY ~a.bcs~ ~b.bcs~\n\tDECOMPILE_BCS_TO_BAF\n\tAPPLY_BCS_PATCH ~.../b.bcs.patch~\n"
+                                   "\tCOMPILE_BAF_TO_BCS\n");
+  // A file that is no compiled script ends the run before any patch.
+  r = run({"--bcmp-from", "a.bcs", "--bcmp-to", "b.baf", "--out", "q.txt"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("FATAL ERROR: Parsing.Parse_error"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("q.txt"), "");
 }
 
 TEST_F(Modes, FailuresOfTheComparisons) {
