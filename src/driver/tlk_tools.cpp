@@ -68,7 +68,8 @@ std::string strfind_lines(const game& g, const std::vector<std::string>& pattern
   if (patterns.empty()) return out;
   const std::vector<regexp::Regexp> compiled = compile_all(patterns);
   for (size_t i = 0; i < g.dialog.size(); ++i)
-    if (any_occurs(compiled, g.dialog[i].text)) out += sprintf("String #%d is %s\n", i, shown(g.dialog, static_cast<long long>(i)));
+    if (any_occurs(compiled, g.dialog[i].text))
+      out += sprintf("String #%d is %s\n", i, shown(g.dialog, static_cast<long long>(i)));
   return out;
 }
 
@@ -137,7 +138,8 @@ void make_tlk(game& g, const std::vector<std::string>& tra_files_newest_first) {
 }
 
 void append_texts(game& g, const std::vector<std::string>& texts_newest_first) {
-  for (const std::string& t : texts_newest_first) dc::resolve_tlk_string(g, tlk_string::local_string(lse{t, "", t, ""}));
+  for (const std::string& t : texts_newest_first)
+    dc::resolve_tlk_string(g, tlk_string::local_string(lse{t, "", t, ""}));
 }
 
 void merge_tables(game& g, const std::vector<std::string>& files) {

@@ -390,7 +390,8 @@ TEST(Tables, TlkScriptSetsTheEntriesThatDiffer) {
 
 TEST(Translations, MissingEntriesAreListedAsTraLines) {
   testing::Temp_dir dir;
-  const std::string a = dir.write("a.tra", "@3 = ~three~\n@1 = ~one~ [SND]\n@2 = ~two~\n@5 = \"a ~tilde~\"\n@3 = ~again~");
+  const std::string a =
+      dir.write("a.tra", "@3 = ~three~\n@1 = ~one~ [SND]\n@2 = ~two~\n@5 = \"a ~tilde~\"\n@3 = ~again~");
   const std::string b = dir.write("b.tra", "@2 = ~deux~\n");
   const std::string c = dir.write("c.tra", "@1 = ~un~ @2 = ~deux~ @3 = ~trois~ @5 = ~cinq~ @6 = ~six~");
   game none;
