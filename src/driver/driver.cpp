@@ -8,6 +8,7 @@
 #include "base/arch.h"
 #include "driver/automate.h"
 #include "driver/biff_tools.h"
+#include "driver/compare.h"
 #include "driver/convert.h"
 #include "compile/dc.h"
 #include "game/load.h"
@@ -16,6 +17,7 @@
 #include "driver/myarg.h"
 #include "driver/options.h"
 #include "driver/outdest.h"
+#include "driver/tlk_tools.h"
 #include "driver/traify.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
@@ -111,7 +113,7 @@ void end_of_run(game& g) {
   if (!g.strset_undo.empty())
     log_or_print("WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
                  g.strset_undo.size());
-  // --tlkmerge files are merged here by the string-table tools.
+  tlk_tools::run_merges(g);
   if (run.tlkout && g.dialog_modified) tlk::save_tlk_file(*run.tlkout, g.dialog);
   if (run.ftlkout && g.dialogf && g.dialogf_modified) tlk::save_tlk_file(*run.ftlkout, *g.dialogf);
   for (auto& [name, archive] : g.loaded_biffs) archive.close();
@@ -179,15 +181,16 @@ void main_run() {
   // in their fixed order:)
   automate::run_modes(g);
   if (run.forceify) traify::forceify_file(g, *run.forceify);
-  // (--make-tlk, --traify-tlk, then:)
+  tlk_tools::run_table_builders(g);
   kit::run_mode(g);
-  // (the comparisons, --string, --strfind, then:)
+  compare::run_modes(g);
+  tlk_tools::run_listings(g);
   biff_tools::run_listings(g);
   if (run.list_languages) mod_reports::list_languages(*run.list_languages);
   if (run.list_components) mod_reports::list_components(*run.list_components, run.list_components_language);
   if (run.save_components_name) mod_reports::save_components_name();
   biff_tools::run_archive_changes(g);
-  // (--strapp, then:)
+  tlk_tools::run_appends(g);
   convert::dlg_files_to_d(g);
   convert::load_translations(g);
   convert::test_translations(g);
