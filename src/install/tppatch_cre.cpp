@@ -179,7 +179,7 @@ New_item new_item(const Context& c, const std::string& buffer, std::string kind,
   n.slots = cre::string_to_slots(slots, style);
   if (n.slots.empty()) throw Failure(n.kind + ": no slot given for " + n.name);
   n.flags = word_or_warn(item_flags, uppercase(flags),
-                         n.kind + ": Unknown flag %s.  Defaulting to NONE for flags.\n");
+                         "WARNING: " + n.kind + ": Unknown flag %s.  Defaulting to NONE for flags.\n");
   n.equip = i.cre_item_equip;
   n.twohanded = !i.cre_item_twohanded;  // the tree holds false when TWOHANDED is written
   return n;
