@@ -19,6 +19,7 @@
 #include "base/var.h"
 #include "game/mos.h"
 #include "game/sav.h"
+#include "support/archive_fixture.h"
 #include "support/component_backup.h"
 #include "support/engine_case.h"
 #include "support/engine_run.h"
@@ -457,6 +458,211 @@ TEST(TppatchResources, EditSavFile) {
   const Patched big = patched("EDIT_SAV_FILE 1 BEGIN END", damaged);
   EXPECT_EQ(big.run.failure, "Failure(\"snippet: damaged saved-game archive\")");
   EXPECT_EQ(big.run.buffer, damaged);
+}
+
+// --- Game states ---------------------------------------------------------------------------------
+//
+// A game state laid out as the games write it (GAM V2.0): the header, the
+// party members and their embedded creatures, the party inventory, the
+// non-party characters and their creatures, the global variables, the
+// journal, the familiar block, the stored locations and the pocket-plane
+// locations, each found through its offset in the header. A starting game
+// has no party and no inventory, and its characters name their creature
+// resources instead of embedding them.
+
+struct Npc {
+  std::string entry;  // 352 bytes; the builder sets the creature's offset and length
+  std::string cre;    // embedded creature; empty: none
+};
+
+struct Gam {
+  std::string signature = "GAMEV2.0";
+  std::vector<Npc> party, npcs;
+  std::string inventory, globals, journal, familiar, locations, pocket;
+};
+
+Npc npc(int seed, const std::string& cre = "") {
+  std::string e(352, '\0');
+  for (size_t i = 0; i < e.size(); ++i) e[i] = static_cast<char>(seed * 31 + i * 7);
+  write_int(e, 4, 0);
+  write_int(e, 8, 0);
+  return {e, cre};
+}
+
+std::string gam_bytes(const Gam& g) {
+  std::string out(0xB4, '\0');
+  for (size_t i = 8; i < out.size(); ++i) out[i] = static_cast<char>(i * 13 + 1);
+  out.replace(0, 8, g.signature);
+  write_int(out, 0x48, 0);  // no familiar extra
+  auto section = [&](long long offset_field, long long count_field, const std::string& bytes, long long count) {
+    write_int(out, offset_field, static_cast<long long>(out.size()));
+    if (count_field) write_int(out, count_field, count);
+    out += bytes;
+  };
+  auto characters = [&](long long offset_field, long long count_field, const std::vector<Npc>& list) {
+    const long long at = static_cast<long long>(out.size());
+    std::string entries;
+    for (const Npc& n : list) entries += n.entry;
+    section(offset_field, count_field, entries, static_cast<long long>(list.size()));
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].cre.empty()) continue;
+      write_int(out, at + 352 * static_cast<long long>(i) + 4, static_cast<long long>(out.size()));
+      write_int(out, at + 352 * static_cast<long long>(i) + 8, static_cast<long long>(list[i].cre.size()));
+      out += list[i].cre;
+    }
+  };
+  characters(0x20, 0x24, g.party);
+  section(0x28, 0x2C, g.inventory, static_cast<long long>(g.inventory.size() / 20));
+  characters(0x30, 0x34, g.npcs);
+  section(0x38, 0x3C, g.globals, static_cast<long long>(g.globals.size() / 84));
+  section(0x50, 0x4C, g.journal, static_cast<long long>(g.journal.size() / 12));
+  section(0x68, 0, g.familiar, 0);
+  section(0x6C, 0x70, g.locations, static_cast<long long>(g.locations.size() / 12));
+  section(0x78, 0x7C, g.pocket, static_cast<long long>(g.pocket.size() / 12));
+  return out;
+}
+
+std::string cre_bytes(int seed) { return "CRE V1.0" + testing::sample_bytes(300 + seed, static_cast<unsigned>(seed)); }
+
+Gam saved_game(int seed) {
+  Gam g;
+  g.party = {npc(seed, cre_bytes(seed + 1)), npc(seed + 1, cre_bytes(seed + 2))};
+  g.inventory = testing::sample_bytes(40, static_cast<unsigned>(seed));
+  g.npcs = {npc(seed + 2, cre_bytes(seed + 3)), npc(seed + 3, cre_bytes(seed + 4))};
+  g.globals = testing::sample_bytes(84 * 3, static_cast<unsigned>(seed + 5));
+  g.journal = testing::sample_bytes(24, static_cast<unsigned>(seed + 6));
+  g.familiar = testing::sample_bytes(400, static_cast<unsigned>(seed + 7));
+  g.locations = testing::sample_bytes(12, static_cast<unsigned>(seed + 8));
+  g.pocket = testing::sample_bytes(24, static_cast<unsigned>(seed + 9));
+  return g;
+}
+
+Gam starting_game() {
+  Gam g = saved_game(40);
+  g.party.clear();
+  g.inventory.clear();
+  g.npcs = {npc(50), npc(51), npc(52)};
+  return g;
+}
+
+// The entries PATCH_GAM ~newnpc~ ~ar0602~ #123 #456 adds.
+Npc saved_entry(const std::string& cre) {
+  Npc n{std::string(352, '\0'), cre};
+  write_short(n.entry, 2, 0xFFFF);
+  write_resref(n.entry, 24, "ar0602");
+  write_short(n.entry, 32, 123);
+  write_short(n.entry, 34, 456);
+  return n;
+}
+Npc starting_entry() {
+  Npc n = saved_entry("");
+  write_short(n.entry, 2, 0);
+  write_resref(n.entry, 12, "NEWNPC");
+  for (size_t i = 140; i <= 147; ++i) n.entry[i] = '\xff';
+  for (size_t i = 180; i <= 185; ++i) n.entry[i] = '\xff';
+  return n;
+}
+
+// A saved game with the new character added at the end of its list.
+std::string saved_after(Gam g, const std::string& cre) {
+  g.npcs.push_back(saved_entry(cre));
+  return gam_bytes(g);
+}
+// The starting game with the new character first; the empty party and
+// inventory, which lay where the list starts, now lie after its first entry.
+std::string starting_after(Gam g) {
+  g.npcs.insert(g.npcs.begin(), starting_entry());
+  std::string out = gam_bytes(g);
+  write_int(out, 0x20, 0xB4 + 352);
+  write_int(out, 0x28, 0xB4 + 352);
+  return out;
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    if (text.compare(at, prefix.size(), prefix) == 0) out.push_back(text.substr(at, end - at));
+  return out;
+}
+
+TEST(TppatchResources, PatchGamOnSavedGamesAndTheStartingStateIsUndone) {
+  const Gam start = starting_game(), quick = saved_game(1), autosave = saved_game(2), mp = saved_game(3);
+  testing::Engine_case e(
+      [&](testing::Game_fixture& f) { f.resource("data\\game.bif", "BALDUR.GAM", gam_bytes(start)); });
+  const std::string creature = cre_bytes(99);
+  e.write("mymod/newnpc.cre", creature);
+  e.write("save/000000001-Quick-Save/BALDUR.GAM", gam_bytes(quick));
+  e.write("save/000000001-Quick-Save/BALDUR.SAV", "SAV V1.0");
+  e.write("save/000000002-Auto-Save/baldur.gam", gam_bytes(autosave));
+  e.write("save/notes.txt", "not a saved game");
+  e.write("mpsave/000000003-Party/Baldur.gam", gam_bytes(mp));
+  const std::string game = e.fixture().path();
+  const auto before = testing::files_under(game);
+  testing::Component_backup backup(e.fixture().root() + "/backup", 7);
+
+  const kemlu::testing::Run r =
+      testing::try_actions("COPY ~mymod/newnpc.cre~ ~override~ PATCH_GAM ~newnpc~ ~ar0602~ #123 #456");
+  ASSERT_EQ(r.failure, "");
+  // Saved games in each folder's listing order (newest name first), then
+  // the starting state.
+  EXPECT_EQ(lines_starting(r.printed, "Patching"),
+            (std::vector<std::string>{"Patching baldur.gam in directory save/000000002-Auto-Save",
+                                      "Patching baldur.gam in directory save/000000001-Quick-Save",
+                                      "Patching baldur.gam in directory mpsave/000000003-Party",
+                                      "Patching starting baldur.gam (for new games)..."}));
+  auto expected = before;
+  expected["override/newnpc.cre"] = creature;
+  expected["save/000000001-Quick-Save/BALDUR.GAM"] = saved_after(quick, creature);
+  expected["save/000000002-Auto-Save/baldur.gam"] = saved_after(autosave, creature);
+  expected["mpsave/000000003-Party/Baldur.gam"] = saved_after(mp, creature);
+  expected["override/baldur.gam"] = starting_after(start);
+  EXPECT_EQ(testing::files_under(game), expected);
+
+  backup.uninstall();
+  EXPECT_EQ(testing::files_under(game), before);
+}
+
+TEST(TppatchResources, PatchGamWithoutSavesAndOnForeignFiles) {
+  const Gam start = starting_game();
+  Gam v11 = start;
+  v11.signature = "GAMEV1.1";
+  Gam sav = saved_game(4);
+  std::string damaged = gam_bytes(sav);
+  write_int(damaged, 0x34, 1000);  // a thousand characters
+  struct Gam_case {
+    const char* what;
+    std::string starting;                   // BALDUR.GAM of the game
+    std::optional<std::string> save;        // save/000000001-x/baldur.gam
+    std::optional<std::string> starting_after;  // override/baldur.gam afterwards
+    std::string failure = "";
+    std::string printed = "";
+  };
+  const std::string patching = "Patching starting baldur.gam (for new games)...\n";
+  const std::vector<Gam_case> cases = {
+      {"no save folder: the starting state alone", gam_bytes(start), std::nullopt, starting_after(start), "",
+       patching},
+      {"GAME V1.1", gam_bytes(v11), std::nullopt, starting_after(v11), "", patching},
+      {"another signature", "GAMEV0.9" + gam_bytes(start).substr(8), std::nullopt, std::nullopt,
+       "Failure(\"not a valid GAME V1.1 file (wrong sig)\")", patching},
+      {"a damaged saved game", gam_bytes(start), damaged, std::nullopt,
+       "Failure(\"save/000000001-x/baldur.gam: damaged game state\")",
+       "Patching baldur.gam in directory save/000000001-x\nERROR: PATCH_GAM: [save/000000001-x/baldur.gam] is a "
+       "damaged game state: its non-party characters lie past its " +
+           std::to_string(damaged.size()) + " bytes\n"},
+  };
+  for (const Gam_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Engine_case e([&](testing::Game_fixture& f) { f.resource("data\\game.bif", "BALDUR.GAM", c.starting); });
+    if (c.save) e.write("save/000000001-x/baldur.gam", *c.save);
+    const kemlu::testing::Run r = testing::try_patches("PATCH_GAM newnpc ar0602 #123 (400 + 56)", cre_bytes(5));
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_EQ(r.printed, c.printed);
+    EXPECT_EQ(r.buffer, cre_bytes(5));
+    EXPECT_EQ(testing::read_file(e.fixture().at("override/baldur.gam")), c.starting_after.value_or(""));
+    if (c.save) {
+      EXPECT_EQ(testing::read_file(e.fixture().at("save/000000001-x/baldur.gam")), *c.save);
+    }
+  }
 }
 
 }  // namespace
