@@ -395,6 +395,27 @@ TEST(TppatchCre, EffectsAndRebuild) {
   EXPECT_EQ(patched("REBUILD_CRE_FILE", gapped).run.buffer, bytes_of(c));
 }
 
+TEST(TppatchCre, ItemsAndSpellsOfTheOtherVersions) {
+  for (const auto& [signature, short_effects] : {std::pair{"CRE V9.0", false}, std::pair{"CRE V1.2", true}}) {
+    SCOPED_TRACE(signature);
+    cre::cre c = creature(signature, short_effects);
+    c.items = {item("SW1H01", 9), item("HELM01", 0)};
+    c.known_spells = {{"SPWI101", 1, 1}};
+    c.mem_levels = {{1, 1, 1, 1, {}}};
+    c.effects.blocks = {effect(short_effects, 12, 1, 2), effect(short_effects, 233, 1, 89)};
+    const Patched p = patched("ADD_CRE_ITEM ~potn08~ #1 #0 #0 ~NONE~ ~INV~ REMOVE_CRE_ITEM ~sw1h01~ "
+                              "ADD_MEMORIZED_SPELL ~spwi102~ #1 ~wizard~ SET_BG2_PROFICIENCY 89 0",
+                              bytes_of(c));
+    ASSERT_EQ(p.run.failure, "");
+    cre::cre expected = c;
+    expected.items = {item("POTN08", 21, 1), item("HELM01", 0)};
+    expected.known_spells = {{"SPWI102", 1, 1}, {"SPWI101", 1, 1}};
+    expected.mem_levels = {{1, 1, 1, 1, {{"SPWI102", true}}}};
+    expected.effects.blocks = {c.effects.blocks[0]};
+    EXPECT_EQ(p.run.buffer, bytes_of(expected));
+  }
+}
+
 // --- Failures of the creature patches ----------------------------------------------------
 
 TEST(TppatchCre, DamagedAndForeignCreatures) {
