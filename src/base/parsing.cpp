@@ -127,9 +127,9 @@ std::ostream& operator<<(std::ostream& out, const Location& loc) {
 Location accept_token(Lexbuf& lexbuf) {
   Location loc;
   const parse_position& p = the_context();
-  loc.begin = {p.line, p.col};
+  loc.begin = {p.line, p.col, lexbuf.lexeme_start()};
   str_adj(lexbuf);
-  loc.end = {p.line, p.col};
+  loc.end = {p.line, p.col, lexbuf.pos()};
   return loc;
 }
 

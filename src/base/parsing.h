@@ -48,6 +48,8 @@ class Lexbuf : public std::enable_shared_from_this<Lexbuf> {
   }
   /// Starts a new lexeme at the next character.
   void begin_lexeme() { start_ = pos_; }
+  /// The offset of the current lexeme's first character.
+  size_t lexeme_start() const { return start_; }
   /// Moves n characters on (never past the end); the lexeme grows with it.
   void advance(size_t n = 1) { pos_ = pos_ + n < text_.size() ? pos_ + n : text_.size(); }
   /// The current lexeme: from its beginning to the next character.
@@ -147,10 +149,14 @@ bool skip_layout(Lexbuf& lexbuf);
 /// Where a token or a grammar symbol lies: begin is (line, column) of its
 /// first character, end the position just after its last one. Bison
 /// computes the locations of grammar symbols from those of their tokens.
+/// offset is the same place as a byte offset into the text read, for the
+/// tools that rewrite a source where a symbol stands; within one text it
+/// follows from line and column, so equality compares those two.
 struct Point {
   int line = 1;
   int col = 0;
-  bool operator==(const Point&) const = default;
+  size_t offset = 0;
+  bool operator==(const Point& o) const { return line == o.line && col == o.col; }
 };
 struct Location {
   Point begin, end;
@@ -158,8 +164,18 @@ struct Location {
 };
 std::ostream& operator<<(std::ostream& out, const Location& loc);
 
+/// The bytes [begin, end) of the text read; empty where a symbol has none
+/// (an optional part left out).
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
+  bool empty() const { return end <= begin; }
+};
+inline Span span_of(const Location& loc) { return {loc.begin.offset, loc.end.offset}; }
+
 /// What a lexer calls for each token it hands to the parser: str_adj over
-/// the current lexeme, and the token's location.
+/// the current lexeme, and the token's location (its offsets are those of
+/// the lexeme).
 Location accept_token(Lexbuf& lexbuf);
 
 /// A buffer over everything the channel still holds (the channel is read

@@ -393,9 +393,9 @@ action override_actor(const baf_arg& actor, action a) {
 // ---------------------------------------------------------------------------
 // Game texts.
 
-baf_arg game_text(lse text) {
+baf_arg game_text(lse text, const dc::Literal_spans& spans) {
   const tlk_string ts = tlk_string::local_string(std::move(text));
-  dc::parse_hooks.collect(ts);
+  dc::parse_hooks.collect(ts, spans);
   const tlk_string r = dc::parse_hooks.resolve(ts);
   if (r.kind == tlk_string::STRING_REF) return baf_arg::integer(r.number);
   if (dc::state.allow_unresolved_strings) return baf_arg::integer(0);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compile/bcs.h"
+#include "compile/dc.h"
 #include "compile/ids.h"
 #include "base/parsing.h"
 
@@ -149,11 +150,11 @@ action compile_action(const std::string& name, const std::vector<baf_arg>& args)
 action override_actor(const baf_arg& actor, action a);
 
 /// A game text of the source (male text and sound, female text and sound)
-/// as an argument: collected for the translation tools, then resolved to
-/// its string-table number; when it stays unresolved, 0 if unresolved
-/// strings are allowed, else the parse error "unable to resolve TLK
-/// string ~%s~".
-baf_arg game_text(lse text);
+/// as an argument: collected for the translation tools with where its
+/// parts stand, then resolved to its string-table number; when it stays
+/// unresolved, 0 if unresolved strings are allowed, else the parse error
+/// "unable to resolve TLK string ~%s~".
+baf_arg game_text(lse text, const dc::Literal_spans& spans);
 /// @n as an argument: resolved, else 1 if unresolved strings are
 /// allowed, else "unable to resolve translation string @%ld".
 baf_arg translation_ref(std::int32_t n);

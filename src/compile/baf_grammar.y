@@ -163,9 +163,12 @@ arg: SYMBOL rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::symbol(std::mo
    | INTEGER rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::integer($1), $2); }
    | STRING rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::string(std::move($1)), $2); }
    | "[" items "]" rect_opt { $$ = baf::baf_arg::with_rect(baf::baf_arg::bracket(std::move($2)), $4); }
-   | TILDE_STRING sound_opt { $$ = baf::game_text(lse{$1, $2, $1, $2}); }
+   | TILDE_STRING sound_opt {
+       $$ = baf::game_text(lse{$1, $2, $1, $2}, {parsing::span_of(@1), parsing::span_of(@2), {}, {}});
+     }
    | TILDE_STRING sound_opt TILDE_STRING sound_opt {
-       $$ = baf::game_text(lse{std::move($1), std::move($2), std::move($3), std::move($4)});
+       $$ = baf::game_text(lse{std::move($1), std::move($2), std::move($3), std::move($4)},
+                           {parsing::span_of(@1), parsing::span_of(@2), parsing::span_of(@3), parsing::span_of(@4)});
      }
    | TRANS_REF { $$ = baf::translation_ref($1); }
    ;

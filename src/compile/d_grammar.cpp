@@ -215,9 +215,9 @@ void apply_feature(dlg::trans& t, Feature f) {
   }
 }
 
-tlk_string local_string(lse l) {
+tlk_string local_string(lse l, const dc::Literal_spans& spans) {
   tlk_string s = tlk_string::local_string(std::move(l));
-  dc::parse_hooks.collect(s);
+  s.number = dc::parse_hooks.collect(s, spans);
   return s;
 }
 

@@ -84,7 +84,7 @@ parser::symbol_type yylex(Lexer& lexer) {
 %nterm <std::vector<kemlu::dlg::state>> state_list state_item state
 %nterm <std::vector<kemlu::tlk_string>> say_texts
 %nterm <kemlu::tlk_string> text
-%nterm <kemlu::lse> lse_text
+%nterm <kemlu::d_grammar::Lse_text> lse_text
 %nterm <std::string> opt_sound
 %nterm <std::vector<kemlu::dlg::trans>> transitions
 %nterm <kemlu::dlg::trans> transition trans_start trans_features
@@ -359,14 +359,17 @@ target: GOTO STRING { $$ = dlg::next::symbolic(get_current_unit(), $2, false); }
 
 /* ---- Texts ------------------------------------------------------------ */
 
-text: lse_text { $$ = local_string(std::move($1)); }
+text: lse_text { $$ = local_string(std::move($1.text), $1.spans); }
     | STRING_REF { $$ = tlk_string::string_ref($1); }
     | TRANS_REF { $$ = resolve_trans_ref($1); }
     | FORCED_STRING_REF text { $$ = forced_string($1, $2); }
     ;
 
-lse_text: string opt_sound { $$ = lse{$1, $2, $1, $2}; }
-        | string opt_sound string opt_sound { $$ = lse{std::move($1), std::move($2), std::move($3), std::move($4)}; }
+lse_text: string opt_sound { $$ = {lse{$1, $2, $1, $2}, {parsing::span_of(@1), parsing::span_of(@2), {}, {}}}; }
+        | string opt_sound string opt_sound {
+            $$ = {lse{std::move($1), std::move($2), std::move($3), std::move($4)},
+                  {parsing::span_of(@1), parsing::span_of(@2), parsing::span_of(@3), parsing::span_of(@4)}};
+          }
         ;
 
 string: STRING { $$ = std::move($1); }

@@ -43,6 +43,12 @@ struct Chain_group {
   bool numbered = false;
 };
 
+/// A text as written, and where its parts stand.
+struct Lse_text {
+  lse text;
+  dc::Literal_spans spans;
+};
+
 /// A CHAIN3 head.
 struct Chain_head {
   std::optional<std::string> trigger;
@@ -94,7 +100,8 @@ std::optional<std::string> optional_trigger(const std::string& word);
 void apply_feature(dlg::trans& t, Feature f);
 
 // Texts.
-tlk_string local_string(lse l);
+/// A local string, collected with its place (whose number it keeps).
+tlk_string local_string(lse l, const dc::Literal_spans& spans);
 tlk_string resolve_trans_ref(int n);
 tlk_string forced_string(int n, const tlk_string& text);
 

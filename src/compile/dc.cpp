@@ -47,6 +47,17 @@ bool String_collection::add(const tlk_string& ts) {
   return true;
 }
 
+int String_collection::add_place(const tlk_string& ts, const Literal_spans& spans,
+                                 std::shared_ptr<const Lexbuf> text) {
+  add(ts);
+  places_.push_back(Collected_place{ts, spans, std::move(text), false});
+  return static_cast<int>(places_.size());
+}
+
+void String_collection::mark_forced(int n) {
+  if (n >= 1 && static_cast<size_t>(n) <= places_.size()) places_[static_cast<size_t>(n) - 1].forced = true;
+}
+
 State::State() {
   new_string_by_index.reserve(255);
   new_string_index.reserve(32767);
@@ -191,8 +202,11 @@ void set_string_while_loading(int index, const tlk_string& ts) {
   set_string(*state.game_while_loading, index, ts, true);
 }
 
-void collect_string(const tlk_string& ts) {
-  if (state.collected_strings) state.collected_strings->add(ts);
+int collect_string(const tlk_string& ts, const Literal_spans& spans) {
+  if (!state.collected_strings) return 0;
+  std::shared_ptr<const Lexbuf> text;
+  if (!parsing::state.context_stack.empty()) text = parsing::state.context_stack.back().lexer_buffer;
+  return state.collected_strings->add_place(ts, spans, std::move(text));
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/parsing.h"
 #include "game/game_text.h"
 
 namespace kemlu {
@@ -65,8 +66,31 @@ class Translation_table {
   std::unordered_map<int, size_t> in_force_;  // number -> position in entries_
 };
 
+/// Where a local string stands in the text a parser read, so that the
+/// translation tools can rewrite it in its place: the bytes of its male
+/// text (every piece of a "^" chain with their delimiters), of its sound
+/// with the brackets, of its female text and of the female sound. A part
+/// the source does not write (no sound, no female text of its own) is an
+/// empty span.
+struct Literal_spans {
+  parsing::Span male, male_sound, female, female_sound;
+};
+
+/// One local string a parser built while collection was on, and where.
+struct Collected_place {
+  tlk_string string;
+  Literal_spans spans;
+  /// The text the spans index: the innermost one being read when the
+  /// string was built (a piece of another text for a nested parse);
+  /// nullptr when nothing was being read.
+  std::shared_ptr<const Lexbuf> text;
+  /// The string is the text of a !n reference.
+  bool forced = false;
+};
+
 /// The local strings the parsers have built while collection is on:
-/// newest first, each at most once.
+/// newest first, each at most once; and every place where one was built,
+/// oldest first.
 class String_collection {
  public:
   /// Puts ts in front unless an equal string is there; false then.
@@ -74,9 +98,18 @@ class String_collection {
   const std::deque<tlk_string>& newest_first() const { return list_; }
   size_t size() const { return list_.size(); }
 
+  /// add(ts), and records the place; gives the place's number (1 for the
+  /// first place recorded).
+  int add_place(const tlk_string& ts, const Literal_spans& spans, std::shared_ptr<const Lexbuf> text);
+  /// Place number n (as add_place gave it) is the text of a !n reference;
+  /// any other number is ignored.
+  void mark_forced(int n);
+  const std::vector<Collected_place>& places() const { return places_; }
+
  private:
   std::deque<tlk_string> list_;
   std::unordered_set<tlk_string, tlk_string_hash> seen_;
+  std::vector<Collected_place> places_;
 };
 
 /// State of the unit for the run; nothing here is reset between TP2 files.
@@ -139,8 +172,12 @@ tlk_string resolve_string_while_loading(const tlk_string& ts);
 /// no game loaded" when there is none.
 void set_string_while_loading(int index, const tlk_string& ts);
 /// What a parser does with every local string it builds: adds it to
-/// collected_strings when collection is on.
-void collect_string(const tlk_string& ts);
+/// collected_strings when collection is on, with its place in the text
+/// being read (String_collection::add_place). Gives the place's number,
+/// which the parser may keep in the string's number field to tell later
+/// which place a string of its result came from; 0 while collection is
+/// off.
+int collect_string(const tlk_string& ts, const Literal_spans& spans = {});
 
 // --- SET_STRING ---------------------------------------------------------------
 

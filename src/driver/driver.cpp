@@ -6,14 +6,17 @@
 #include <cstdio>
 
 #include "base/arch.h"
+#include "driver/automate.h"
 #include "driver/biff_tools.h"
 #include "driver/convert.h"
 #include "compile/dc.h"
 #include "game/load.h"
+#include "driver/kit.h"
 #include "driver/mod_reports.h"
 #include "driver/myarg.h"
 #include "driver/options.h"
 #include "driver/outdest.h"
+#include "driver/traify.h"
 #include "platform/atomic_file.h"
 #include "platform/case_ins.h"
 #include "platform/process.h"
@@ -173,28 +176,36 @@ void main_run() {
   dc::state.next_new_string_index = static_cast<int>(g.dialog.size());
 
   // (The tool modes run here, each when its option or file list is set,
-  // in their fixed order: --automate, --forceify, --make-tlk, --traify-tlk,
-  // --extract-kits, the comparisons, --string, --strfind, then:)
+  // in their fixed order:)
+  automate::run_modes(g);
+  if (run.forceify) traify::forceify_file(g, *run.forceify);
+  // (--make-tlk, --traify-tlk, then:)
+  kit::run_mode(g);
+  // (the comparisons, --string, --strfind, then:)
   biff_tools::run_listings(g);
   if (run.list_languages) mod_reports::list_languages(*run.list_languages);
   if (run.list_components) mod_reports::list_components(*run.list_components, run.list_components_language);
-  // (--save-components-name, then:)
+  if (run.save_components_name) mod_reports::save_components_name();
   biff_tools::run_archive_changes(g);
   // (--strapp, then:)
   convert::dlg_files_to_d(g);
   convert::load_translations(g);
   convert::test_translations(g);
-  // (--trbify, --untraify-d and --traify come here.)
+  if (run.trbify) traify::trbify_file(*run.trbify);
+  if (run.untraify_d && run.untraify_tra) traify::untraify_file(*run.untraify_d, *run.untraify_tra);
+  if (run.traify) traify::traify_file(*run.traify);
   convert::baf_files_to_bcs(g);
   convert::d_files_to_dlg(g);
 
   if (run.tlkout) check_tlkout(*run.tlkout);
 
-  // (The TP2 installations, --process-script, --change-log and --list-eff
-  // come here.) This program does not install: a mod given to it is
-  // reported as not installed, and the run does not end as a success.
+  // (The TP2 installations and --process-script come here.) This program
+  // does not install: a mod given to it is reported as not installed, and
+  // the run does not end as a success.
   for (const auto& tp2 : run.tp2_list) refuse_install(tp2);
   if (!run.process_script.empty()) refuse_install(run.process_script);
+  mod_reports::change_log(run.change_log);
+  mod_reports::list_eff(g, run.list_eff);
   convert::bcs_files_to_baf(g);
 
   end_of_run(g);

@@ -27,7 +27,10 @@ struct lse {
 struct tlk_string {
   enum Kind { STRING_REF = 0, LOCAL_STRING = 1, TRANS_REF = 2 };
   Kind kind = STRING_REF;
-  int number = 0;  ///< STRING_REF: the index; TRANS_REF: the translation number
+  /// STRING_REF: the index; TRANS_REF: the translation number;
+  /// LOCAL_STRING: 0, or the place the translation tools collected it at
+  /// (dc::collect_string), which equality and hashing ignore.
+  int number = 0;
   lse local;       ///< LOCAL_STRING only
 
   static tlk_string string_ref(int index) { return {STRING_REF, index, {}}; }

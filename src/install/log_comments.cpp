@@ -20,8 +20,9 @@ namespace kemlu::log_comments {
 
 namespace {
 
-// What one comment renderer has read.
+// What one comment renderer has read, and how it reads a TP2 file.
 struct Comment_caches {
+  Tp2_reader read_tp2;
   std::unordered_map<std::string, Ref<Tp_File>> tp2{511};
   std::unordered_map<std::string, std::vector<std::pair<int, tlk_string>>> tra{511};
 };
@@ -42,7 +43,7 @@ void load_language(Comment_caches& caches, const Tp_File& tp, int language) {
 
 tpstate::Comment_parts render_comment(Comment_caches& caches, const log_entry& e) {
   auto it = caches.tp2.find(e.tp2);
-  if (it == caches.tp2.end()) it = caches.tp2.emplace(e.tp2, tp_entry::handle_tp2_filename(e.tp2)).first;
+  if (it == caches.tp2.end()) it = caches.tp2.emplace(e.tp2, caches.read_tp2(e.tp2)).first;
   const Tp_File& tp = *it->second;
   // A scope of its own, dropped (with the dialogue compiler's state)
   // however the rendering ends.
@@ -77,8 +78,9 @@ tpstate::Comment_parts render_comment(Comment_caches& caches, const log_entry& e
 
 }  // namespace
 
-tpstate::Comment_renderer log_comment_renderer() {
+tpstate::Comment_renderer log_comment_renderer(Tp2_reader read_tp2) {
   auto caches = std::make_shared<Comment_caches>();
+  caches->read_tp2 = read_tp2 ? std::move(read_tp2) : Tp2_reader(tp_entry::handle_tp2_filename);
   return [caches](const log_entry& e) { return render_comment(*caches, e); };
 }
 

@@ -4,9 +4,15 @@
 // renderer; this unit is the renderer the program uses.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "install/tpstate.h"
 
 namespace kemlu::log_comments {
+
+/// How a renderer gets a TP2 file by the name a log entry gives.
+using Tp2_reader = std::function<Ref<Tp_File>(const std::string&)>;
 
 /// The comments of log entries (group, name and version of the logged
 /// component) as the entry's TP2 file gives them in the entry's language:
@@ -15,7 +21,9 @@ namespace kemlu::log_comments {
 /// TRA file that cannot be read, leaves texts untranslated), and the texts
 /// are shown for the current game. A TP2 that cannot be read or lacks the
 /// component fails (the log writer then writes "??? -> ???: ???"). Each
-/// TP2 and each TRA file is read at most once by one renderer.
-tpstate::Comment_renderer log_comment_renderer();
+/// TP2 and each TRA file is read at most once by one renderer. The TP2
+/// files are parsed by name, or taken from read_tp2 when the caller has
+/// them already.
+tpstate::Comment_renderer log_comment_renderer(Tp2_reader read_tp2 = {});
 
 }  // namespace kemlu::log_comments

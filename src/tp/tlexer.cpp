@@ -255,10 +255,10 @@ token make_text(int kind, std::string_view text, const parsing::Location& loc) {
   return t;
 }
 
-/// The current point of the innermost text being read.
-parsing::Point here() {
+/// The current point of the innermost text being read, lb being read.
+parsing::Point here(const Lexbuf& lb) {
   const parse_position& p = parsing::the_context();
-  return {p.line, p.col};
+  return {p.line, p.col, lb.pos()};
 }
 
 /// Scanner over one buffer for one call of initial.
@@ -427,7 +427,7 @@ class Scanner {
     move_to(q);
     lb_.begin_lexeme();
     lb_.advance(5);
-    loc.end = here();
+    loc.end = here(lb_);
     return make_text(T_STRING, std::string_view(s_).substr(body, q - body), loc);
   }
 
@@ -457,7 +457,7 @@ class Scanner {
     lb_.begin_lexeme();
     lb_.advance(8);
     parsing::newline();
-    loc.end = here();
+    loc.end = here(lb_);
     t.kind = T_INLINED_FILE;
     t.loc = loc;
     t.text.assign(s_, name, name_end - name);

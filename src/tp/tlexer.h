@@ -113,6 +113,15 @@ enum Token_kind : int {
 };
 inline constexpr int kind_count = 331;
 
+/// The value a STRING or SOUND token hands to the reductions of both
+/// script grammars: its text, and the bytes of the token (delimiters
+/// included) in the text read, for the tools that rewrite a string in its
+/// place.
+struct Token_text {
+  std::string text;
+  parsing::Span span;
+};
+
 /// Which grammar the tokens are for. The legacy dialect reads "++" and
 /// "--" as two PLUS or two MINUS, has no apostrophe in words, and fails
 /// with Not_found on a word that is a keyword of only one of the two

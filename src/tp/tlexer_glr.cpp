@@ -18,7 +18,7 @@ void tLexer::getToken() {
   tokType = tokenKind(t);
   switch (t.kind) {
     case T_SOUND:
-    case T_STRING: sval = elkhound::SemanticValue::of<std::string>(std::move(t.text)); break;
+    case T_STRING: sval = elkhound::SemanticValue::of<Token_text>({std::move(t.text), parsing::span_of(t.loc)}); break;
     case T_INLINED_FILE:
       sval = elkhound::SemanticValue::of<Inlined_file_value>({std::move(t.text), std::move(t.contents)});
       break;

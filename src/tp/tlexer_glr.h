@@ -15,7 +15,7 @@
 namespace kemlu::tlexer {
 
 /// Feeds the full dialect of the lexer to the GLR engine. Values: the text
-/// (std::string) for SOUND and STRING, the (name, contents) pair
+/// with its bytes (Token_text) for SOUND and STRING, the (name, contents) pair
 /// (Inlined_file_value) for INLINED_FILE, the number (int) for the three
 /// reference kinds, and the empty value for every other kind.
 class tLexer : public elkhound::LexerInterface {

@@ -566,7 +566,9 @@ Pe_Lse_List:
 
 String_List:
     %empty                                                    { $$ = nil(193, 191); }
-  | STRING String_List                                        { $$ = prepend<std::string>($1, $2); }
+  | STRING String_List {
+      $$ = tp_grammar::value($2.as<tp_grammar::Seq<std::string>>().prepend(tp_grammar::text_of($1)));
+    }
   ;
 
 // The parenthesised groups of COPY_RANDOM; there may be none.
@@ -892,7 +894,8 @@ parser::symbol_type with_value(token& t) {
   using tp_grammar::value;
   switch (t.kind) {
     case tlexer::T_SOUND:
-    case tlexer::T_STRING: return parser::symbol_type(t.kind, value(std::move(t.text)), t.loc);
+    case tlexer::T_STRING:
+      return parser::symbol_type(t.kind, value(tlexer::Token_text{std::move(t.text), parsing::span_of(t.loc)}), t.loc);
     case tlexer::T_INLINED_FILE:
       return parser::symbol_type(t.kind, value(tp_grammar::Inlined_file(std::move(t.text), std::move(t.contents))),
                                  t.loc);

@@ -19,7 +19,8 @@
 // parse tables give it. An entry whose action is null is a production not
 // built yet: reducing it fails with "not built".
 //
-// Values. Tokens: STRING and SOUND carry their text (std::string), the
+// Values. Tokens: STRING and SOUND carry their text with the bytes they
+// stand at (tlexer::Token_text; a plain std::string is read alike), the
 // three references (#n, @n, !n) their number (int), INLINED_FILE the pair
 // (name, contents) (Inlined_file), keywords nothing. Nonterminals carry:
 //   Start                      Ref<Start>
@@ -28,7 +29,7 @@
 //   Tp_Flag / Tp_Mod_Flag      Ref<Tp_Flag> / Ref<Tp_Mod_Flag>
 //   Tp_Mod                     Tp_Mod
 //   Lse                        tlk_string
-//   Lse_String, Sound_Opt      std::string
+//   Lse_String, Sound_Opt      tlexer::Token_text (an empty Sound_Opt: std::string)
 //   Patch_String_Left/Name/Right  Ref<pe_str>
 //   Dlg_Or_Patch_String_Right  Ref<pe_tlk_str>
 //   Patch_Exp, String_Ref_Or_Pe  Ref<Patch_Exp>
@@ -75,7 +76,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/parsing.h"
 #include "elkhound/semantic_value.h"
+#include "tp/tlexer.h"
 #include "tp/tp.h"
 
 namespace kemlu::tp_grammar {
@@ -204,7 +207,16 @@ class Args {
   }
 
   /// A STRING or SOUND token's text, or a Lse_String or Sound_Opt value.
-  const std::string& text(int i) const { return get<std::string>(i); }
+  const std::string& text(int i) const {
+    const Value& v = value(i);
+    return v.holds<tlexer::Token_text>() ? v.as<tlexer::Token_text>().text : get<std::string>(i);
+  }
+  /// Where the text at i stands in the text read; empty for a value that
+  /// does not say.
+  parsing::Span span(int i) const {
+    const Value& v = value(i);
+    return v.holds<tlexer::Token_text>() ? v.as<tlexer::Token_text>().span : parsing::Span{};
+  }
   /// A STRING_REF, TRANS_REF or FORCED_STRING_REF token's number.
   int number(int i) const { return get<int>(i); }
   const Ref<Patch_Exp>& exp(int i) const { return get<Ref<Patch_Exp>>(i); }
@@ -222,6 +234,11 @@ class Args {
   int count_;
   const Value* values_;
 };
+
+/// The text of a STRING token's value (or of a plain text value).
+inline const std::string& text_of(const Value& v) {
+  return v.holds<tlexer::Token_text>() ? v.as<tlexer::Token_text>().text : v.as<std::string>();
+}
 
 /// A production's value.
 template <class T>

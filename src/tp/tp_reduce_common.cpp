@@ -45,10 +45,11 @@ Value compare(const Args& a, bool ignore_case, bool equality) {
 Value dollars(const Args& a, bool dereference, bool record_keys) {
   return str(S::DOLLARS{a.str(1), a.list<Ref<pe_str>>(3), dereference, record_keys});
 }
-/// A local string of a text entry, collected for the translation tools.
-Value local_string(lse l) {
+/// A local string of a text entry, collected for the translation tools
+/// with its place (whose number it keeps).
+Value local_string(lse l, const dc::Literal_spans& spans) {
   tlk_string ts = tlk_string::local_string(std::move(l));
-  dc::parse_hooks.collect(ts);
+  ts.number = dc::parse_hooks.collect(ts, spans);
   return value(std::move(ts));
 }
 int integer_of(const std::string& text) { return static_cast<int>(parsing::my_int_of_string(text)); }
@@ -71,11 +72,20 @@ Value written_tuple(const Args& a) {
 const Production productions[] = {
     // String entries.
     {9, "Lse_String -> STRING", [](const Args& a) { return a.value(0); }},
-    {10, "Lse_String -> STRING STRING_CONCAT Lse_String", [](const Args& a) { return value(a.text(0) + a.text(2)); }},
+    {10, "Lse_String -> STRING STRING_CONCAT Lse_String",
+     [](const Args& a) {
+       const parsing::Span first = a.span(0), rest = a.span(2);
+       const parsing::Span both = first.empty() || rest.empty() ? parsing::Span{} : parsing::Span{first.begin, rest.end};
+       return value(tlexer::Token_text{a.text(0) + a.text(2), both});
+     }},
     {11, "Lse -> Lse_String Sound_Opt",
-     [](const Args& a) { return local_string({a.text(0), a.text(1), a.text(0), a.text(1)}); }},
+     [](const Args& a) {
+       return local_string({a.text(0), a.text(1), a.text(0), a.text(1)}, {a.span(0), a.span(1), {}, {}});
+     }},
     {12, "Lse -> Lse_String Sound_Opt Lse_String Sound_Opt",
-     [](const Args& a) { return local_string({a.text(0), a.text(1), a.text(2), a.text(3)}); }},
+     [](const Args& a) {
+       return local_string({a.text(0), a.text(1), a.text(2), a.text(3)}, {a.span(0), a.span(1), a.span(2), a.span(3)});
+     }},
     {13, "Lse -> STRING_REF", [](const Args& a) { return value(tlk_string::string_ref(a.number(0))); }},
     {14, "Lse -> TRANS_REF",
      [](const Args& a) { return value(dc::parse_hooks.resolve(tlk_string::trans_ref(a.number(0)))); }},

@@ -23,11 +23,13 @@ TEST(TLexer, PrimedThenReadsTokensWithValues) {
   EXPECT_TRUE(lx.sval.empty());
   lx.getToken();
   EXPECT_EQ(lx.tokType, T_STRING);
-  EXPECT_EQ(lx.sval.as<std::string>(), "a");
+  EXPECT_EQ(lx.sval.as<Token_text>().text, "a");
+  EXPECT_EQ(lx.sval.as<Token_text>().span.begin, 5u);
+  EXPECT_EQ(lx.sval.as<Token_text>().span.end, 8u);
   EXPECT_EQ(lx.tokenDesc(), "~~");
   lx.getToken();
   EXPECT_EQ(lx.tokType, T_SOUND);
-  EXPECT_EQ(lx.sval.as<std::string>(), "snd");
+  EXPECT_EQ(lx.sval.as<Token_text>().text, "snd");
   // A sound's value is a text, which reads as the integer 0.
   EXPECT_EQ(lx.tokenDesc(), "[](0)");
   lx.getToken();

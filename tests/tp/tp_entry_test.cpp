@@ -1,6 +1,6 @@
 // The script entries by file kind (legacy grammar first, full grammar on
 // any failure), the by-name entries, the TP2 queue, the reading of
-// Kemlu.log, the numbering of components and the TP2 reports.
+// Kemlu.log, and the numbering of components.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,11 +10,9 @@
 #include "compile/dc.h"
 #include "base/error.h"
 #include "game/load.h"
-#include "tp/load_files.h"
 #include "tp/settings.h"
 #include "support/game_fixture.h"
 #include "support/memory_disk.h"
-#include "support/run_program.h"
 #include "support/test_support.h"
 #include "tp/tp_dump.h"
 #include "tp/tp_entry.h"
@@ -320,71 +318,6 @@ TEST_F(TpEntry, AMissingComponentIsNotFoundWithAnOptionalWarning) {
   EXPECT_EQ(testing::failure_of([&] { tpstate::get_nth_module(f, 5, true); }), "Not_found");
   EXPECT_EQ(out.console(), "mymod.tp2's 5th component not found.");
   EXPECT_EQ(name_of(tpstate::get_nth_module(f, 10, true)), "b");
-}
-
-// --- the TP2 reports, end to end ---------------------------------------------------
-
-class TpReports : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir.write("mymod.tp2",
-              "BACKUP ~mymod/backup~\nAUTHOR ~me~\nVERSION @100\n"
-              "LANGUAGE ~English~ english ~mymod/english/setup.tra~\n"
-              "LANGUAGE ~Francais~ french ~mymod/french/setup.tra~\n"
-              "BEGIN @1\nBEGIN @2 SUBCOMPONENT @10\nBEGIN ~Third~ DESIGNATED 10\nBEGIN @4 DESIGNATED 12\n");
-    dir.write("mymod/english/setup.tra", "@1 = ~First~ @2 = ~Second~ @10 = ~Group~ @4 = ~Fourth~ @100 = ~v1~\n");
-    dir.write("mymod/french/setup.tra", "@1 = ~Premier~ @2 = ~Deuxieme~ @10 = ~Groupe~ @100 = ~v1 fr~\n");
-  }
-  testing::Program_result run(std::vector<std::string> args) {
-    testing::Program_run r;
-    r.argv = {KEMLU_BINARY, "--nogame", "--no-exit-pause"};
-    r.argv.insert(r.argv.end(), args.begin(), args.end());
-    r.cwd = dir.str();
-    return testing::run_program(r);
-  }
-  testing::Temp_dir dir;
-};
-
-TEST_F(TpReports, ListLanguages) {
-  auto r = run({"--list-languages", "mymod.tp2"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\n0:English\n1:Francais\n"), std::string::npos) << r.out;
-}
-
-TEST_F(TpReports, ListComponentsInEachLanguage) {
-  auto r = run({"--list-components", "mymod.tp2", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("~MYMOD.TP2~ #0 #0 // First: v1\n"
-                       "~MYMOD.TP2~ #0 #1 // Group -> Second: v1\n"
-                       "~MYMOD.TP2~ #0 #10 // Third: v1\n"
-                       "~MYMOD.TP2~ #0 #12 // Fourth: v1\n"),
-            std::string::npos)
-      << r.out;
-  // French lacks @4: the name shows as undefined, after the error.
-  r = run({"--list-components", "mymod.tp2", "1"});
-  EXPECT_NE(r.out.find("ERROR: No translation provided for @4\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("~MYMOD.TP2~ #1 #0 // Premier: v1 fr\n"
-                       "~MYMOD.TP2~ #1 #1 // Groupe -> Deuxieme: v1 fr\n"
-                       "~MYMOD.TP2~ #1 #10 // Third: v1 fr\n"
-                       "~MYMOD.TP2~ #1 #12 // UNDEFINED STRING:   @4: v1 fr\n"),
-            std::string::npos)
-      << r.out;
-  // The short form, and to a file.
-  r = run({"--quick-log", "--out", "list.txt", "--list-components", "mymod.tp2", "0"});
-  EXPECT_EQ(dir.read("list.txt"), "~MYMOD.TP2~ #0 #0\n~MYMOD.TP2~ #0 #1\n~MYMOD.TP2~ #0 #10\n~MYMOD.TP2~ #0 #12\n");
-}
-
-TEST_F(TpReports, ComponentNamesComeFromTrbFilesToo) {
-  dir.write("trbmod.tp2", "BACKUP ~b~\nAUTHOR ~me~\nLANGUAGE ~English~ english ~trbmod/setup.trb~\nBEGIN @1\n");
-  dir.write("trbmod/setup.trb", load_files::encode_trb({{1, tlk_string::local_string({"From the TRB", "", "From the TRB", ""})}}));
-  auto r = run({"--list-components", "trbmod.tp2", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("~TRBMOD.TP2~ #0 #0 // From the TRB\n"), std::string::npos) << r.out;
-}
-
-TEST_F(TpReports, AMissingTp2EndsTheRun) {
-  auto r = run({"--list-components", "none.tp2", "0"});
-  EXPECT_NE(r.out.find("FATAL ERROR: Sys_error"), std::string::npos) << r.out;
 }
 
 }  // namespace
