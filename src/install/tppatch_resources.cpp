@@ -270,6 +270,8 @@ Gam_header gam_header_of(const tpfields::Fields& f, const std::string& gam) {
   f.table(0, 1, gam_header, "header fields");
   const Gam_header h{f.u32(gam_npcs, "header fields"), f.u32(gam_npc_count, "header fields"),
                      f.u32(gam_globals, "header fields")};
+  // Both places where PATCH_GAM inserts lie after the header.
+  if (h.npcs < gam_header) f.damaged("non-party characters");
   f.table(h.npcs, h.count, npc_size, "non-party characters");
   if (h.globals < gam_header) f.damaged("global variables");
   f.table(h.globals, 0, 0, "global variables");

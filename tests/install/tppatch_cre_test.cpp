@@ -28,24 +28,16 @@ namespace {
 
 
 // Runs a patch list over buffer in a clean engine (BG2 unless a style is
-// given), with the warning flag cleared first; the Run and the flag.
-struct Patched {
-  kemlu::testing::Run run;
-  bool warned = false;
-};
+// given), after the setup actions.
+using Patched = kemlu::testing::Run;
 Patched patched(const std::string& script, const std::string& buffer,
                 std::optional<script_style> style = std::nullopt, const std::string& setup = "") {
   testing::Engine_case e([](testing::Game_fixture& f) {
     f.file("override/STATS.IDS", "IDS V1.0\n89 PROFICIENCYLONGSWORD\n95 PROFICIENCYAXE\n");
   });
   if (style) load::the_game().script_style = *style;
-  testing::reset_util_flags();
   if (!setup.empty()) testing::run_actions(setup);
-  Patched p;
-  p.run = testing::try_patches(script, buffer);
-  p.warned = util_state.errors_flag;
-  testing::reset_util_flags();
-  return p;
+  return testing::try_patches(script, buffer);
 }
 
 // --- Creatures ------------------------------------------------------------------
@@ -140,14 +132,14 @@ void check_items(const std::vector<Item_case>& cases) {
     SCOPED_TRACE(c.what);
     const std::string before = cre::string_of_cre(c.before, c.style);
     const Patched p = patched(c.script, before, c.style);
-    EXPECT_EQ(p.run.failure, "");
-    EXPECT_EQ(p.run.printed, c.printed);
+    EXPECT_EQ(p.failure, "");
+    EXPECT_EQ(p.printed, c.printed);
     EXPECT_EQ(p.warned, c.warned);
     if (!c.after) {
-      EXPECT_EQ(p.run.buffer, before);
+      EXPECT_EQ(p.buffer, before);
       continue;
     }
-    EXPECT_EQ(slots_of(cre::cre_of_string(p.run.buffer, c.style)), *c.after);
+    EXPECT_EQ(slots_of(cre::cre_of_string(p.buffer, c.style)), *c.after);
   }
 }
 
@@ -188,11 +180,11 @@ TEST(TppatchCre, AddCreItemFindsAFreeSlotOrMakesRoom) {
 TEST(TppatchCre, AddCreItemWritesTheItemLast) {
   const Patched p = patched("ADD_CRE_ITEM ~%name%~ #5 (2 + 1) #0 ~IDENTIFIED&STOLEN&UNDROPPABLE~ ~INV2~",
                             bytes_of(armed()), std::nullopt, "OUTER_SPRINT name ~potn08~");
-  ASSERT_EQ(p.run.failure, "");
+  ASSERT_EQ(p.failure, "");
   cre::cre expected = armed();
   expected.items.push_back(item("POTN08", 22, 5, 13));
   expected.items.back().second.charges2 = 3;
-  EXPECT_EQ(p.run.buffer, bytes_of(expected));
+  EXPECT_EQ(p.buffer, bytes_of(expected));
 }
 
 TEST(TppatchCre, ReplaceCreItem) {
@@ -221,7 +213,7 @@ TEST(TppatchCre, ReplaceCreItem) {
   expected.items[3] = item("SW1H05", 9, 1, 4);
   expected.items[3].second.charges2 = 2;
   expected.items[3].second.charges3 = 3;
-  EXPECT_EQ(p.run.buffer, bytes_of(expected));
+  EXPECT_EQ(p.buffer, bytes_of(expected));
 }
 
 TEST(TppatchCre, RemoveCreItems) {
@@ -229,10 +221,10 @@ TEST(TppatchCre, RemoveCreItems) {
   const Patched some = patched("REMOVE_CRE_ITEM ~shld01~ ~%x%~", bytes_of(a), std::nullopt, "OUTER_SPRINT x ~helm01~");
   cre::cre expected = a;
   expected.items = {a.items[3], a.items[1]};  // what is kept, in reverse order
-  EXPECT_EQ(some.run.buffer, bytes_of(expected));
+  EXPECT_EQ(some.buffer, bytes_of(expected));
   const Patched all = patched("REMOVE_CRE_ITEMS", bytes_of(a));
   expected.items.clear();
-  EXPECT_EQ(all.run.buffer, bytes_of(expected));
+  EXPECT_EQ(all.buffer, bytes_of(expected));
 }
 
 // --- Spells ---------------------------------------------------------------------------
@@ -286,13 +278,13 @@ TEST(TppatchCre, Spells) {
   for (const Spell_case& s : cases) {
     SCOPED_TRACE(s.what);
     const Patched p = patched(s.script, bytes_of(c));
-    EXPECT_EQ(p.run.failure, s.failure);
-    EXPECT_EQ(p.run.printed, s.printed);
+    EXPECT_EQ(p.failure, s.failure);
+    EXPECT_EQ(p.printed, s.printed);
     EXPECT_EQ(p.warned, !s.printed.empty());
     cre::cre expected = c;
     expected.known_spells = s.known;
     expected.mem_levels = s.levels;
-    EXPECT_EQ(cre::cre_of_string(p.run.buffer, script_style::BG2), canonical(expected));
+    EXPECT_EQ(cre::cre_of_string(p.buffer, script_style::BG2), canonical(expected));
   }
 }
 
@@ -367,10 +359,10 @@ TEST(TppatchCre, SetBg2ProficiencyInBothEffectForms) {
     for (const Case& k : cases) {
       SCOPED_TRACE(k.script);
       const Patched p = patched(k.script, bytes_of(c));
-      EXPECT_EQ(p.run.failure, "");
+      EXPECT_EQ(p.failure, "");
       cre::cre expected = c;
       expected.effects.blocks = k.effects;
-      EXPECT_EQ(cre::cre_of_string(p.run.buffer, script_style::BG2), canonical(expected));
+      EXPECT_EQ(cre::cre_of_string(p.buffer, script_style::BG2), canonical(expected));
     }
   }
 }
@@ -382,7 +374,7 @@ TEST(TppatchCre, EffectsAndRebuild) {
   const Patched removed = patched("REMOVE_CRE_EFFECTS", bytes_of(c));
   cre::cre expected = c;
   expected.effects = {{}, false};
-  EXPECT_EQ(removed.run.buffer, bytes_of(expected));
+  EXPECT_EQ(removed.buffer, bytes_of(expected));
 
   // A creature with a gap before its sections comes back without it.
   const size_t h = static_cast<size_t>(header_length("CRE V9.0"));
@@ -392,7 +384,7 @@ TEST(TppatchCre, EffectsAndRebuild) {
     const long long at = static_cast<long long>(h) - 52 + 4 * field;
     write_int(gapped, at, uint32_of_str_off(gapped, at) + 16);
   }
-  EXPECT_EQ(patched("REBUILD_CRE_FILE", gapped).run.buffer, bytes_of(c));
+  EXPECT_EQ(patched("REBUILD_CRE_FILE", gapped).buffer, bytes_of(c));
 }
 
 TEST(TppatchCre, ItemsAndSpellsOfTheOtherVersions) {
@@ -406,26 +398,38 @@ TEST(TppatchCre, ItemsAndSpellsOfTheOtherVersions) {
     const Patched p = patched("ADD_CRE_ITEM ~potn08~ #1 #0 #0 ~NONE~ ~INV~ REMOVE_CRE_ITEM ~sw1h01~ "
                               "ADD_MEMORIZED_SPELL ~spwi102~ #1 ~wizard~ SET_BG2_PROFICIENCY 89 0",
                               bytes_of(c));
-    ASSERT_EQ(p.run.failure, "");
+    ASSERT_EQ(p.failure, "");
     cre::cre expected = c;
     expected.items = {item("POTN08", 21, 1), item("HELM01", 0)};
     expected.known_spells = {{"SPWI102", 1, 1}, {"SPWI101", 1, 1}};
     expected.mem_levels = {{1, 1, 1, 1, {{"SPWI102", true}}}};
     expected.effects.blocks = {c.effects.blocks[0]};
-    EXPECT_EQ(p.run.buffer, bytes_of(expected));
+    EXPECT_EQ(p.buffer, bytes_of(expected));
   }
 }
 
 // --- Failures of the creature patches ----------------------------------------------------
 
+// Patches that fail: the failure, what was printed, and the buffer as it was.
+struct Failure_case {
+  std::string script, buffer, failure, printed;
+};
+
+void check_failures(const std::vector<Failure_case>& cases) {
+  for (const Failure_case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Patched p = patched(c.script, c.buffer);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_EQ(p.printed, c.printed);
+    EXPECT_EQ(p.buffer, c.buffer);
+  }
+}
+
 TEST(TppatchCre, DamagedAndForeignCreatures) {
   std::string cut = bytes_of(armed());
   write_int(cut, 0x2D4 - 52 + 32, 500);  // 500 items
   const std::string v22 = "CRE V2.2" + std::string(0x700, '\0');
-  struct Case {
-    std::string script, buffer, failure, printed;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Failure_case> cases = {
       {"REBUILD_CRE_FILE", cut, "Failure(\"snippet: damaged creature\")",
        "ERROR: REBUILD_CRE_FILE: [snippet] is a damaged creature: its sections lie past its " +
            std::to_string(cut.size()) + " bytes\n"},
@@ -437,13 +441,7 @@ TEST(TppatchCre, DamagedAndForeignCreatures) {
       {"ADD_CRE_ITEM ~x~ #0 #0 #0 ~NONE~ ~~", bytes_of(armed()), "Failure(\"ADD_CRE_ITEM: no slot given for X\")",
        ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const Patched p = patched(c.script, c.buffer);
-    EXPECT_EQ(p.run.failure, c.failure);
-    EXPECT_EQ(p.run.printed, c.printed);
-    EXPECT_EQ(p.run.buffer, c.buffer);
-  }
+  check_failures(cases);
 }
 
 // --- CRE V2.2 ---------------------------------------------------------------------------
@@ -529,16 +527,16 @@ TEST(TppatchCre, AddCreItemOnCreV22) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Patched p = patched(c.script, cre22(c.before));
-    EXPECT_EQ(p.run.failure, "");
-    EXPECT_EQ(p.run.printed, c.printed);
+    EXPECT_EQ(p.failure, "");
+    EXPECT_EQ(p.printed, c.printed);
     // The new item's charges are its index + 1, as cre22 writes them.
-    EXPECT_EQ(p.run.buffer, cre22(c.after ? *c.after : c.before));
+    EXPECT_EQ(p.buffer, cre22(c.after ? *c.after : c.before));
   }
   std::string cut = cre22(before);
   write_int(cut, 0x61A, 4000);
   const Patched damaged = patched("ADD_CRE_ITEM ~x~ #0 #0 #0 ~NONE~ ~INV~", cut);
-  EXPECT_EQ(damaged.run.failure, "Failure(\"snippet: damaged creature\")");
-  EXPECT_EQ(damaged.run.buffer, cut);
+  EXPECT_EQ(damaged.failure, "Failure(\"snippet: damaged creature\")");
+  EXPECT_EQ(damaged.buffer, cut);
 }
 
 // --- Stores ------------------------------------------------------------------------------
@@ -606,10 +604,10 @@ void check_stores(const std::string& before, const std::vector<Store_case>& case
   for (const Store_case& c : cases) {
     SCOPED_TRACE(c.what);
     const Patched p = patched(c.script, before, std::nullopt, setup);
-    EXPECT_EQ(p.run.failure, "");
-    EXPECT_EQ(p.run.printed, c.printed);
+    EXPECT_EQ(p.failure, "");
+    EXPECT_EQ(p.printed, c.printed);
     EXPECT_EQ(p.warned, c.warned);
-    EXPECT_EQ(p.run.buffer, c.after);
+    EXPECT_EQ(p.buffer, c.after);
   }
 }
 
@@ -681,9 +679,6 @@ TEST(TppatchCre, RemoveStoreItem) {
 TEST(TppatchCre, StoreFailures) {
   std::string cut = store({sword, potion});
   write_int(cut, 0x38, 9);
-  struct Case {
-    std::string script, buffer, failure, printed;
-  };
   const std::string damaged = "ERROR: %s: [snippet] is a damaged store: its items for sale lie past its " +
                               std::to_string(cut.size()) + " bytes\n";
   auto damaged_by = [&](const std::string& kind) {
@@ -691,7 +686,7 @@ TEST(TppatchCre, StoreFailures) {
     s.replace(s.find("%s"), 2, kind);
     return s;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Failure_case> cases = {
       {add("LAST"), cut, "Failure(\"snippet: damaged store\")", damaged_by("ADD_STORE_ITEM")},
       {"REMOVE_STORE_ITEM ~sw1h01~", cut, "Failure(\"snippet: damaged store\")", damaged_by("REMOVE_STORE_ITEM")},
       {add("LAST"), "STORV1.0", "Failure(\"snippet: damaged store\")",
@@ -701,13 +696,7 @@ TEST(TppatchCre, StoreFailures) {
       {add("AFTER ~sw1h01 longername~"), store({potion}),
        "Failure(\"ADD_STORE_ITEM: AFTER longername: an item name has at most 8 characters\")", patching},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const Patched p = patched(c.script, c.buffer);
-    EXPECT_EQ(p.run.failure, c.failure);
-    EXPECT_EQ(p.run.printed, c.printed);
-    EXPECT_EQ(p.run.buffer, c.buffer);
-  }
+  check_failures(cases);
 }
 
 }  // namespace

@@ -23,16 +23,14 @@
 #include "support/component_backup.h"
 #include "support/engine_case.h"
 #include "support/engine_run.h"
+#include "support/resource_fixture.h"
 #include "support/test_support.h"
 
 namespace kemlu {
 namespace {
 
-// What one patch list did in a clean engine, with the warning flag.
-struct Patched {
-  kemlu::testing::Run run;
-  bool warned = false;
-};
+// What one patch list did in a clean engine.
+using Patched = kemlu::testing::Run;
 
 // The script tables of the conversions and the files the cases name.
 void script_game(testing::Game_fixture& f) {
@@ -45,13 +43,8 @@ Patched patched(const std::string& script, const std::string& buffer,
                 const std::map<std::string, std::string>& files = {}, const std::string& setup = "") {
   testing::Engine_case e(script_game);
   for (const auto& [name, bytes] : files) e.write(name, bytes);
-  testing::reset_util_flags();
   if (!setup.empty()) testing::run_actions(setup);
-  Patched p;
-  p.run = testing::try_patches(script, buffer);
-  p.warned = util_state.errors_flag;
-  testing::reset_util_flags();
-  return p;
+  return testing::try_patches(script, buffer);
 }
 
 struct Case {
@@ -68,10 +61,10 @@ void check(const std::vector<Case>& cases, const std::map<std::string, std::stri
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Patched p = patched(c.script, c.before, files, setup);
-    EXPECT_EQ(p.run.failure, c.failure);
-    EXPECT_EQ(p.run.printed, c.printed);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_EQ(p.printed, c.printed);
     EXPECT_EQ(p.warned, c.warned);
-    EXPECT_EQ(p.run.buffer, c.after);
+    EXPECT_EQ(p.buffer, c.after);
   }
 }
 
@@ -131,18 +124,18 @@ TEST(TppatchResources, ScriptConversionsAndBafBlocks) {
   // Failures end the patch: nothing is left under the compiled name as
   // source text (or the other way round).
   const Patched bad_source = patched("COMPILE_BAF_TO_BCS", "IF NoSuchTrigger() THEN END", files);
-  EXPECT_NE(bad_source.run.failure, "");
-  EXPECT_NE(bad_source.run.printed.find("ERROR: COMPILE_BAF_TO_BCS: cannot convert [snippet]: "), std::string::npos)
-      << bad_source.run.printed;
+  EXPECT_NE(bad_source.failure, "");
+  EXPECT_NE(bad_source.printed.find("ERROR: COMPILE_BAF_TO_BCS: cannot convert [snippet]: "), std::string::npos)
+      << bad_source.printed;
   const Patched bad_script = patched("DECOMPILE_BCS_TO_BAF", "not a compiled script", files);
-  EXPECT_NE(bad_script.run.failure, "");
-  EXPECT_NE(bad_script.run.printed.find("ERROR: DECOMPILE_BCS_TO_BAF: cannot convert [snippet]: "), std::string::npos)
-      << bad_script.run.printed;
+  EXPECT_NE(bad_script.failure, "");
+  EXPECT_NE(bad_script.printed.find("ERROR: DECOMPILE_BCS_TO_BAF: cannot convert [snippet]: "), std::string::npos)
+      << bad_script.printed;
   const Patched bad_operand = patched("COMPILE_BAF_TO_BCS REPLACE_BCS_BLOCK ~mymod/bad.baf~ ~mymod/new.baf~", baf_one,
                                       files);
-  EXPECT_NE(bad_operand.run.failure, "");
-  EXPECT_NE(bad_operand.run.printed.find("ERROR: error compiling [mymod/bad.baf]: "), std::string::npos)
-      << bad_operand.run.printed;
+  EXPECT_NE(bad_operand.failure, "");
+  EXPECT_NE(bad_operand.printed.find("ERROR: error compiling [mymod/bad.baf]: "), std::string::npos)
+      << bad_operand.printed;
 }
 
 TEST(TppatchResources, ApplyBcsPatch) {
@@ -171,17 +164,17 @@ TEST(TppatchResources, ApplyBcsPatch) {
        }) {
     SCOPED_TRACE(c.what);
     const Patched p = patched(c.script, c.before, files);
-    EXPECT_EQ(p.run.failure, c.failure);
-    EXPECT_EQ(p.run.buffer, c.after);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_EQ(p.buffer, c.after);
     EXPECT_FALSE(p.warned);
     // The failed hunk's report is the text patcher's; the rest goes to the log alone.
     if (c.before != other) {
-      EXPECT_EQ(p.run.printed, "");
+      EXPECT_EQ(p.printed, "");
     }
     if (!c.logged.empty()) {
-      EXPECT_NE(p.run.logged.find(c.logged), std::string::npos) << p.run.logged;
+      EXPECT_NE(p.logged.find(c.logged), std::string::npos) << p.logged;
     }
-    EXPECT_EQ(p.run.logged.find("chunks in patch file") != std::string::npos, c.before == patched_one);
+    EXPECT_EQ(p.logged.find("chunks in patch file") != std::string::npos, c.before == patched_one);
   }
 }
 
@@ -190,31 +183,24 @@ TEST(TppatchResources, ApplyBcsPatch) {
 TEST(TppatchResources, DialogueConversions) {
   const std::string d = "BEGIN ~NEWDLG~\nIF ~~ THEN BEGIN s0 SAY #3 IF ~~ THEN EXIT END\n";
   const Patched dlg = patched("COMPILE_D_TO_DLG", d);
-  ASSERT_EQ(dlg.run.failure, "");
-  EXPECT_EQ(dlg.run.buffer.substr(0, 8), "DLG V1.0");
-  const Patched back = patched("DECOMPILE_DLG_TO_D", dlg.run.buffer);
-  ASSERT_EQ(back.run.failure, "");
-  EXPECT_NE(back.run.buffer.find("SAY #3"), std::string::npos) << back.run.buffer;
-  EXPECT_NE(back.run.buffer.find("BEGIN ~SNIPPET~"), std::string::npos) << back.run.buffer;
+  ASSERT_EQ(dlg.failure, "");
+  EXPECT_EQ(dlg.buffer.substr(0, 8), "DLG V1.0");
+  const Patched back = patched("DECOMPILE_DLG_TO_D", dlg.buffer);
+  ASSERT_EQ(back.failure, "");
+  EXPECT_NE(back.buffer.find("SAY #3"), std::string::npos) << back.buffer;
+  EXPECT_NE(back.buffer.find("BEGIN ~SNIPPET~"), std::string::npos) << back.buffer;
 
   const Patched two = patched("COMPILE_D_TO_DLG", d + "BEGIN ~OTHER~\n");
-  EXPECT_EQ(two.run.failure, "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
-  EXPECT_EQ(two.run.buffer, d + "BEGIN ~OTHER~\n");
+  EXPECT_EQ(two.failure, "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
+  EXPECT_EQ(two.buffer, d + "BEGIN ~OTHER~\n");
   const Patched junk = patched("DECOMPILE_DLG_TO_D", "DLG V1.0 cut");
-  EXPECT_NE(junk.run.failure, "");
-  EXPECT_EQ(junk.run.buffer, "DLG V1.0 cut");
+  EXPECT_NE(junk.failure, "");
+  EXPECT_EQ(junk.buffer, "DLG V1.0 cut");
 }
 
-// An item file: the header, its abilities and effects.
-std::string itm(std::uint32_t flags, std::int32_t price, std::int32_t enchantment) {
-  std::string s(0x72, '\0');
-  s.replace(0, 8, "ITM V1  ");
-  write_int(s, 0x18, flags);
-  write_int32(s, 0x34, price);
-  write_int32(s, 0x60, enchantment);
-  write_int(s, 0x64, 0x72);
-  write_int(s, 0x6A, 0x72);
-  return s;
+// An item: its flags, price and enchantment, no abilities.
+std::string itm(int flags, int price, int enchantment) {
+  return testing::item_file("ITM V1  ", {{0x18, flags}, {0x34, price}, {0x60, enchantment}}, {});
 }
 
 TEST(TppatchResources, DescribeItem) {
@@ -386,8 +372,8 @@ TEST(TppatchResources, ExtendMos) {
   for (const Mos_case& c : cases) {
     SCOPED_TRACE(c.mode);
     const Patched p = patched(std::string("EXTEND_MOS ~") + c.mode + "~ " + std::to_string(c.size), mos_bytes(*c.old));
-    ASSERT_EQ(p.run.failure, "");
-    const mos::mos result = mos::mos_of_str(p.run.buffer);
+    ASSERT_EQ(p.failure, "");
+    const mos::mos result = mos::mos_of_str(p.buffer);
     ASSERT_EQ(static_cast<long long>(result.size()), c.width);
     ASSERT_EQ(static_cast<long long>(result[0].size()), c.height);
     for (long long x = 0; x < c.width; ++x)
@@ -456,8 +442,8 @@ TEST(TppatchResources, EditSavFile) {
   std::string damaged = before;
   write_int(damaged, 8 + 4 + 11, 1 << 30);  // the first member inflates to a gigabyte
   const Patched big = patched("EDIT_SAV_FILE 1 BEGIN END", damaged);
-  EXPECT_EQ(big.run.failure, "Failure(\"snippet: damaged saved-game archive\")");
-  EXPECT_EQ(big.run.buffer, damaged);
+  EXPECT_EQ(big.failure, "Failure(\"snippet: damaged saved-game archive\")");
+  EXPECT_EQ(big.buffer, damaged);
 }
 
 // --- Game states ---------------------------------------------------------------------------------
