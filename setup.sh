@@ -20,4 +20,4 @@ fi
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -G Ninja "$@"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${KEMLU_JOBS:-$(nproc)}"

@@ -57,24 +57,11 @@ void run(const Context& c, const Tp_Action::CLEAR_IDS_MAP&) {
 void run(const Context&, const Tp_Action::SILENT&) { util_state.silent_flag = true; }
 void run(const Context&, const Tp_Action::VERBOSE&) { util_state.silent_flag = false; }
 
-// While interactive, the answer is read and recorded (newest first); once
-// not, the answers recorded for the component are replayed, first answer
-// first, whatever variable each was recorded for.
+// While interactive, the answer is read and recorded; once not, the
+// answers recorded for the component are replayed.
 void run(const Context&, const Tp_Action::ACTION_READLN& a) {
-  auto& answers = tpstate::state.readln_answers;
-  if (tpstate::state.interactive) {
-    std::optional<std::string> line = read_console_line();
-    if (!line) throw End_of_file();
-    var::set_string(tppe::eval_pe_str(*a.variable), *line);
-    answers.insert(answers.begin(), tpstate::Readln_answer{a.variable, std::move(*line)});
-    return;
-  }
-  if (answers.empty()) {
-    log_and_print("Not enough backed up entries in your replies");
-    throw Failure("Missing READLN strings");
-  }
-  var::set_string(tppe::eval_pe_str(*a.variable), answers.front().answer);
-  answers.erase(answers.begin());
+  std::string answer = tpstate::readln_answer(a.variable);
+  var::set_string(tppe::eval_pe_str(*a.variable), std::move(answer));
 }
 
 // A seed that is no number (or fails in any other way) seeds from the

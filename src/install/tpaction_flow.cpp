@@ -28,6 +28,7 @@
 #include "base/util.h"
 #include "base/var.h"
 #include "install/tparray.h"
+#include "install/tpbash_for.h"
 #include "install/tppe.h"
 #include "platform/case_ins.h"
 
@@ -107,7 +108,12 @@ void run(const Context&, const Tp_Action::ACTION_DEFINE_ASSOCIATIVE_ARRAY& a) {
 
 void run(const Context&, const Tp_Action::ACTION_CLEAR_ARRAY& a) { tparray::clear_array(*a.array); }
 
-void run(const Context&, const Tp_Action::ACTION_BASH_FOR&) { tppatch::not_built("ACTION_BASH_FOR"); }
+void run(const Context& c, const Tp_Action::ACTION_BASH_FOR& a) {
+  for (const std::string& path : tpbash_for::find_files("ACTION_BASH_FOR", a.search)) {
+    tpbash_for::bind_variables(path);
+    process_actions(c, a.body);
+  }
+}
 
 // The folder is listed through the file-name layer (sorted by folded
 // name); a folder that cannot be listed fails the action. The pattern
@@ -119,7 +125,8 @@ void run(const Context&, const Tp_Action::GET_FILE_ARRAY& a) {
   const std::string pattern = var::get_string(tppe::eval_pe_str(*a.pattern));
   const std::optional<regexp::Regexp> re =
       pattern.empty() ? std::nullopt : std::optional(regexp::compile(pattern, true));
-  const platform::File_status::Kind wanted = a.directories ? platform::File_status::DIRECTORY : platform::File_status::FILE;
+  using Kind = platform::File_status::Kind;
+  const Kind wanted = a.directories ? Kind::DIRECTORY : Kind::FILE;
   int i = 0;
   for (const std::string& entry : entries) {
     const bool matches = re ? regexp::match_at(*re, entry).has_value() : entry != "." && entry != "..";

@@ -147,20 +147,8 @@ void patch(const Context& c, std::string& buffer, const P::SET_IDS_SYMBOL_OF_INT
 }
 
 void patch(const Context&, std::string&, const P::PATCH_READLN& p) {
-  std::vector<tpstate::Readln_answer>& answers = tpstate::state.readln_answers;
-  if (tpstate::state.interactive) {
-    std::optional<std::string> line = read_console_line();
-    if (!line) throw End_of_file();
-    var::set_string(tppe::eval_pe_str(*p.variable), *line);
-    answers.insert(answers.begin(), tpstate::Readln_answer{p.variable, std::move(*line)});
-    return;
-  }
-  if (answers.empty()) {
-    log_and_print("Not enough backed up entries in your replies");
-    throw Failure("Missing READLN strings");
-  }
-  var::set_string(tppe::eval_pe_str(*p.variable), answers.front().answer);
-  answers.erase(answers.begin());
+  std::string answer = tpstate::readln_answer(p.variable);
+  var::set_string(tppe::eval_pe_str(*p.variable), std::move(answer));
 }
 
 void patch(const Context& c, std::string&, const P::PATCH_PRINT& p) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/atomic_file.h"
+#include "base/error.h"
 #include "base/util.h"
 
 namespace kemlu::tpstate {
@@ -106,6 +107,23 @@ bool safe_to_handle(std::string_view tp2, int n) {
     if (it->status == log_status::Installed) return false;
   }
   return true;
+}
+
+std::string readln_answer(const Ref<pe_str>& variable) {
+  auto& answers = state.readln_answers;
+  if (state.interactive) {
+    std::optional<std::string> line = read_console_line();
+    if (!line) throw End_of_file();
+    answers.insert(answers.begin(), Readln_answer{variable, *line});
+    return std::move(*line);
+  }
+  if (answers.empty()) {
+    log_and_print("Not enough backed up entries in your replies");
+    throw Failure("Missing READLN strings");
+  }
+  std::string answer = std::move(answers.front().answer);
+  answers.erase(answers.begin());
+  return answer;
 }
 
 void append_to_strings_to_print_at_exit(std::string message, std::string component) {

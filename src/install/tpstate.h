@@ -72,6 +72,15 @@ struct State {
 };
 extern State state;
 
+/// The answer that an ACTION_READLN or PATCH_READLN of variable takes.
+/// While interactive: the next line of standard input (End_of_file at the
+/// end of input), recorded at the front of readln_answers. Otherwise the
+/// first of the answers replayed for the component (whatever variable it
+/// was recorded for), dropped from the list; with none left, "Not enough
+/// backed up entries in your replies" (no line end) and Failure("Missing
+/// READLN strings").
+std::string readln_answer(const Ref<pe_str>& variable);
+
 // Queries of settings.the_log. Each walks it from the oldest entry;
 // an entry "matches" a name when log_match holds for its tp2 and that name.
 

@@ -26,11 +26,7 @@ std::string failure(const std::string& message) { return "Failure(\"" + message 
 const std::string stop = "Stopping installation because of error.\n";
 std::string continuing(const std::string& failure) { return "WARNING: Continuing despite [" + failure + "]\n"; }
 
-// The value of a variable as text, or "unset".
-std::string value_of(const std::string& name) {
-  const var_value* v = var::state.variables.find(var::key_of(name));
-  return v ? v->text() : "unset";
-}
+std::string value_of(const std::string& name) { return testing::bound_text(name).value_or("unset"); }
 
 // The small game, with the installer state and the output flags as at
 // start-up for every case.
@@ -80,6 +76,12 @@ TEST_F(Tpaction, AFailureStopsAtEveryLevelOrContinuesAtTheInnermost) {
       "  PRINT ~middle~\n"
       "END\n"
       "PRINT ~outer~";
+  const std::string macro =
+      "DEFINE_ACTION_MACRO m BEGIN\n"
+      "  ACTION_IF 1 BEGIN FAIL ~boom~ PRINT ~inner~ END\n"
+      "  PRINT ~middle~\n"
+      "END\n"
+      "LAM m PRINT ~outer~";
   struct Case {
     std::string script;
     bool continue_on_error;
@@ -90,6 +92,8 @@ TEST_F(Tpaction, AFailureStopsAtEveryLevelOrContinuesAtTheInnermost) {
       {nested, false, "FAILURE:\nboom\n" + stop + stop + stop, failure("boom")},
       {"FAIL ~boom~ PRINT ~next~", true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\nnext\n", ""},
       {nested, true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\ninner\n\nmiddle\n\nouter\n", ""},
+      {macro, false, "FAILURE:\nboom\n" + stop + stop + stop, failure("boom")},
+      {macro, true, "FAILURE:\nboom\n" + continuing(failure("boom")) + "\ninner\n\nmiddle\n\nouter\n", ""},
       // A kind of another family fails as any action does.
       {"ACTION_IF 1 BEGIN COPY_LARGE ~a~ ~b~ END", false, "Copying 1 file ...\nERROR: error copying [a]\n" + stop + stop,
        "Sys_error(\"a: No such file or directory\")"},
@@ -293,9 +297,12 @@ TEST_F(Tpaction, RandomSeedFromTheSystemWhenTheValueFails) {
     std::string printed;
   };
   // No conversion error; other failures say what they say.
-  for (const Case& c : std::vector<Case>{{"RANDOM_SEED ~abc~", ""},
-                                         {"RANDOM_SEED unset_variable", ""},
-                                         {"RANDOM_SEED BYTE_AT 3", "ERROR: illegal 1-byte read from offset 3 of 0-byte file\n"}}) {
+  const std::vector<Case> cases = {
+      {"RANDOM_SEED ~abc~", ""},
+      {"RANDOM_SEED unset_variable", ""},
+      {"RANDOM_SEED BYTE_AT 3", "ERROR: illegal 1-byte read from offset 3 of 0-byte file\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const tppe::Random_state before = tppe::state.random;
     const testing::Run r = try_actions(c.script);

@@ -7,35 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
-#include "base/util.h"
-#include "base/var.h"
 #include "support/engine_run.h"
 #include "support/snippet.h"
 
 namespace kemlu {
 namespace {
 
-std::string value_of(const std::string& name) {
-  const var_value* v = var::state.variables.find(var::key_of(name));
-  return v ? v->text() : "unset";
-}
-
-// "key=value" for every recorded key of an array, oldest first.
-std::vector<std::string> walk(const std::string& array) {
-  std::vector<std::string> out;
-  const var::Array_keys* keys = var::state.array_key_table.find(array);
-  if (!keys) return out;
-  for (const var::array_key& k : keys->oldest_first()) {
-    std::string name = array, shown;
-    for (const std::string& index : k) {
-      name += "_" + index;
-      shown += (shown.empty() ? "" : " ") + index;
-    }
-    out.push_back(shown + "=" + value_of(name));
-  }
-  return out;
-}
+std::string value_of(const std::string& name) { return testing::bound_text(name).value_or("unset"); }
 
 // The case's text for one side: {DEFINE}, {ASSOC}, {CLEAR} and {EACH}
 // become that side's keywords; the patch side runs inside an OUTER_PATCH.
@@ -122,7 +103,7 @@ TEST(Tparray, DefiningClearingAndWalkingOnBothSides) {
       ASSERT_EQ(testing::try_actions(c.setup).failure, "");
       const testing::Run r = testing::try_actions(on_side(c.text, patches));
       EXPECT_EQ(r.failure, "");
-      EXPECT_EQ(walk("trace"), c.trace);
+      EXPECT_EQ(testing::array_walk("trace"), c.trace);
       for (const auto& [name, value] : c.variables) EXPECT_EQ(value_of(name), value) << name;
     }
   }

@@ -13,15 +13,10 @@
 namespace kemlu {
 namespace {
 
-std::string value_of(const std::string& name) {
-  const var_value* v = var::state.variables.find(var::key_of(name));
-  return v ? v->text() : "unset";
-}
-
+// The elements' texts, oldest key first.
 std::vector<std::string> elements(const std::string& array) {
   std::vector<std::string> out;
-  if (const var::Array_keys* keys = var::state.array_key_table.find(array))
-    for (const var::array_key& k : keys->oldest_first()) out.push_back(value_of(array + "_" + k.front()));
+  for (const std::string& e : testing::array_walk(array)) out.push_back(e.substr(e.find('=') + 1));
   return out;
 }
 

@@ -87,4 +87,19 @@ std::optional<std::string> bound_text(const std::string& name) {
   }
 }
 
+std::vector<std::string> array_walk(const std::string& array) {
+  std::vector<std::string> out;
+  const var::Array_keys* keys = var::state.array_key_table.find(array);
+  if (!keys) return out;
+  for (const var::array_key& key : keys->oldest_first()) {
+    std::string name = array, indices;
+    for (const std::string& index : key) {
+      name += "_" + index;
+      indices += (indices.empty() ? "" : " ") + index;
+    }
+    out.push_back(indices + "=" + bound_text(name).value_or("unbound"));
+  }
+  return out;
+}
+
 }  // namespace kemlu::testing

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/tpaction.h"
 #include "tp/tp.h"
@@ -65,5 +66,11 @@ Run try_patches(const std::string& text, std::string buffer, const std::string& 
 /// The text of the script variable name ("%name%", an integer in
 /// decimal), or nothing when it is unbound.
 std::optional<std::string> bound_text(const std::string& name);
+
+/// An array as its loops walk it: one "indices=text" per recorded key,
+/// oldest first, the indices joined by blanks and the element variable's
+/// text after them ("unbound" when it has none); empty when the array has
+/// no record.
+std::vector<std::string> array_walk(const std::string& array);
 
 }  // namespace kemlu::testing
