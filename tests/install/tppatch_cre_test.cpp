@@ -318,23 +318,22 @@ std::string effect(bool short_form, std::int32_t opcode, std::int32_t p1, std::i
   return e;
 }
 
-// The effect SET_BG2_PROFICIENCY writes.
+// The effect SET_BG2_PROFICIENCY writes, by the layout of each form:
+// (offset, width, value) for the opcode, parameters 1 and 2, the timing,
+// the probability and, in the long form for proficiencies 89 to 134, the
+// field at 72; every other byte 0.
 std::string proficiency(bool short_form, std::int32_t p, std::int32_t v) {
+  struct Field {
+    long long at;
+    int width;
+    std::int32_t value;
+  };
+  std::vector<Field> fields = short_form
+                                  ? std::vector<Field>{{0, 2, 233}, {4, 4, v}, {8, 4, p}, {12, 2, 9}, {18, 1, 100}}
+                                  : std::vector<Field>{{8, 4, 233}, {20, 4, v}, {24, 4, p}, {28, 4, 9}, {36, 2, 100}};
+  if (!short_form && p >= 89 && p <= 134) fields.push_back({72, 4, p - 89});
   std::string e(short_form ? 48 : 264, '\0');
-  if (short_form) {
-    write_short(e, 0, 233);
-    write_int32(e, 4, v);
-    write_int32(e, 8, p);
-    write_short(e, 12, 9);
-    write_byte(e, 18, 100);
-  } else {
-    write_int32(e, 8, 233);
-    write_int32(e, 20, v);
-    write_int32(e, 24, p);
-    write_int32(e, 28, 9);
-    write_short(e, 36, 100);
-    if (p >= 89 && p <= 134) write_int32(e, 72, p - 89);
-  }
+  for (const Field& f : fields) e.replace(static_cast<size_t>(f.at), f.width, str_of_int32(f.value).substr(0, f.width));
   return e;
 }
 
