@@ -3,7 +3,7 @@
 // decompiled), dialogues compiled and decompiled, item descriptions, map
 // notes on V1.0 and V9.1 areas, MOS images enlarged in every mode, saved-
 // game archives patched member by member, and PATCH_GAM on saved games and
-// the starting game state with the component's backup undone afterwards.
+// the starting game state, taken off again by the uninstaller.
 // Every game file is built here.
 #include <gtest/gtest.h>
 
@@ -17,14 +17,18 @@
 
 #include "base/util.h"
 #include "base/var.h"
+#include "game/load.h"
 #include "game/mos.h"
 #include "game/sav.h"
+#include "install/tpaction.h"
+#include "install/tpuninstall.h"
 #include "support/archive_fixture.h"
 #include "support/component_backup.h"
 #include "support/engine_case.h"
 #include "support/engine_run.h"
 #include "support/resource_fixture.h"
 #include "support/test_support.h"
+#include "tp/tp_entry.h"
 
 namespace kemlu {
 namespace {
@@ -571,24 +575,41 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
   return out;
 }
 
+// The component of a mod's TP2 that copies a creature and adds it to the
+// games, installed with its backup records open and taken off again by
+// the uninstaller.
 TEST(TppatchResources, PatchGamOnSavedGamesAndTheStartingStateIsUndone) {
   const Gam start = starting_game(), quick = saved_game(1), autosave = saved_game(2), mp = saved_game(3);
   testing::Engine_case e(
       [&](testing::Game_fixture& f) { f.resource("data\\game.bif", "BALDUR.GAM", gam_bytes(start)); });
   const std::string creature = cre_bytes(99);
   e.write("mymod/newnpc.cre", creature);
+  e.write("mymod/mymod.tp2", "BACKUP ~mymod/backup~\nAUTHOR ~me~\nBEGIN ~the new character~\n"
+                             "COPY ~mymod/newnpc.cre~ ~override~ PATCH_GAM ~newnpc~ ~ar0602~ #123 #456\n");
   e.write("save/000000001-Quick-Save/BALDUR.GAM", gam_bytes(quick));
   e.write("save/000000001-Quick-Save/BALDUR.SAV", "SAV V1.0");
   e.write("save/000000002-Auto-Save/baldur.gam", gam_bytes(autosave));
   e.write("save/notes.txt", "not a saved game");
   e.write("mpsave/000000003-Party/Baldur.gam", gam_bytes(mp));
   const std::string game = e.fixture().path();
-  const auto before = testing::files_under(game);
-  testing::Component_backup backup(e.fixture().root() + "/backup", 7);
+  const auto before = testing::files_under(game, "mymod");
 
-  const kemlu::testing::Run r =
-      testing::try_actions("COPY ~mymod/newnpc.cre~ ~override~ PATCH_GAM ~newnpc~ ~ar0602~ #123 #456");
-  ASSERT_EQ(r.failure, "");
+  testing::Snippet_frame frame;
+  {
+    testing::Output_capture quiet;
+    frame.tp_file = *tp_entry::handle_tp2_filename("mymod/mymod.tp2");
+  }
+  set_backup_dir("mymod/backup", 0);
+  kemlu::testing::Run r;
+  {
+    testing::Output_capture out;
+    r.failure = testing::failure_of(
+        [&] { tpaction::process_actions(frame.context(), frame.tp_file.module_list.at(0).mod_parts); });
+    r.printed = out.console();
+  }
+  close_backup_records();
+  backup_state.backup_dir.reset();
+  ASSERT_EQ(r.failure, "no failure");
   // Saved games in each folder's listing order (newest name first), then
   // the starting state.
   EXPECT_EQ(lines_starting(r.printed, "Patching"),
@@ -602,10 +623,13 @@ TEST(TppatchResources, PatchGamOnSavedGamesAndTheStartingStateIsUndone) {
   expected["save/000000002-Auto-Save/baldur.gam"] = saved_after(autosave, creature);
   expected["mpsave/000000003-Party/Baldur.gam"] = saved_after(mp, creature);
   expected["override/baldur.gam"] = starting_after(start);
-  EXPECT_EQ(testing::files_under(game), expected);
+  EXPECT_EQ(testing::files_under(game, "mymod"), expected);
 
-  backup.uninstall();
-  EXPECT_EQ(testing::files_under(game), before);
+  {
+    testing::Output_capture quiet;
+    EXPECT_TRUE(tpuninstall::uninstall_tp2_component(load::the_game(), frame.tp_file, "MYMOD.TP2", 0, false));
+  }
+  EXPECT_EQ(testing::files_under(game, "mymod"), before);
 }
 
 TEST(TppatchResources, PatchGamWithoutSavesAndOnForeignFiles) {
