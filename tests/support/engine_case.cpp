@@ -14,7 +14,7 @@ void clean_installer_state() {
 
 }  // namespace
 
-Engine_case::Engine_case() { clean_installer_state(); }
+Engine_case::Engine_case(const std::function<void(Game_fixture&)>& add) : game_(add) { clean_installer_state(); }
 
 Engine_case::~Engine_case() { clean_installer_state(); }
 

@@ -10,6 +10,7 @@
 //   EXPECT_EQ(testing::bound_text("x"), "1");
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "support/engine_run.h"
@@ -19,7 +20,9 @@ namespace kemlu::testing {
 
 class Engine_case {
  public:
-  Engine_case();
+  /// add puts files into the game before it is built (resources of its
+  /// archives, as Snippet_game takes them).
+  explicit Engine_case(const std::function<void(Game_fixture&)>& add = {});
   ~Engine_case();
   Engine_case(const Engine_case&) = delete;
   Engine_case& operator=(const Engine_case&) = delete;

@@ -1,6 +1,7 @@
 #include "support/engine_run.h"
 
 #include "base/error.h"
+#include "base/util.h"
 #include "base/var.h"
 #include "game/load.h"
 #include "support/test_support.h"
@@ -45,11 +46,15 @@ template <class F>
 Run captured(F&& f) {
   Run out;
   Output_capture capture(true);
+  const bool warned_before = util_state.errors_flag;
+  util_state.errors_flag = false;
   try {
     f(out);
   } catch (const std::exception& e) {
     out.failure = exn_text(e);
   }
+  out.warned = util_state.errors_flag;
+  util_state.errors_flag = warned_before || out.warned;
   out.printed = capture.console();
   out.logged = capture.log();
   return out;

@@ -49,12 +49,14 @@ void run_patches_in_place(const std::string& text, std::string& buffer, const st
 /// What a run of a snippet gave, for case tables: the text of its failure
 /// (exn_text; empty when it ended normally), what it wrote on the console
 /// and into the debug log (a run with a debug log open, as installs have),
-/// and for patches the buffer as the fold left it.
+/// for patches the buffer as the fold left it, and whether the run itself
+/// recorded a warning (the run's warning flag keeps what it had besides).
 struct Run {
   std::string failure;
   std::string printed;
   std::string logged;
   std::string buffer;
+  bool warned = false;
 };
 /// run_actions and run_patches, with the failure caught and the output
 /// captured; a snippet that does not parse fails as it does there.
